@@ -1,0 +1,17 @@
+# Every target of ours builds with these; third-party code is not affected.
+set(STBFLASH_WARNINGS
+    -Wall -Wextra -Wpedantic -Werror
+    -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
+    -Wformat=2 -Wimplicit-fallthrough -Wnull-dereference -Wmissing-declarations)
+
+function(stbflash_target name)
+  target_compile_options(${name} PRIVATE ${STBFLASH_WARNINGS})
+endfunction()
+
+# A static library for one folder under src/: every .cpp of the folder.
+function(stbflash_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  stbflash_target(${name})
+endfunction()

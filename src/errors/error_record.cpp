@@ -1,0 +1,129 @@
+#include "errors/error_record.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+ErrorRecord lastError{};
+
+const std::array<CodeText, 10> OperationNames = {{
+    {OP_COMTEST, "comtest"},
+    {OP_VERSION, "version"},
+    {OP_ADDRESS, "address"},
+    {OP_MOVE, "move"},
+    {OP_TRANSFER, "transfer"},
+    {OP_TRANSFERRAW, "transferraw"},
+    {OP_SET, "set"},
+    {OP_BURN, "burn"},
+    {OP_DUMP, "dump"},
+    {OP_REBOOT, "reboot"},
+}};
+
+const std::array<CodeText, 9> StepNames = {{
+    {STEP_SEND_COMMAND, "Send command"},
+    {STEP_SEND_DATA, "Send data"},
+    {STEP_READ_RESULT, "Read result"},
+    {STEP_READ_DATA, "Read data"},
+    {STEP_CHECK_RESULT, "Check result"},
+    {STEP_CHECK_CRC, "Check CRC"},
+    {STEP_CONNECT_STB, "Connect STB"},
+    {STEP_BURN, "Burn"},
+    {STEP_USER_OPERATE, "User operate"},
+}};
+
+namespace {
+
+// Copies text into a fixed field, cutting it to fit and always ending it with a NUL.
+void CopyRemark(char (&field)[256], const char* text) {
+  std::snprintf(field, sizeof field, "%s", text != nullptr ? text : "");
+}
+
+// Appends "<label><value>\n" to the text. A line is built in 256 bytes: a value too long for it
+// is cut, and the line still ends with its line feed.
+void AppendLine(ErrorText& output, const char* label, std::string_view value) {
+  char line[256];
+  const int wanted = std::snprintf(line, sizeof line, "%s%.*s\n", label,
+                                   static_cast<int>(value.size()), value.data());
+  if (wanted >= static_cast<int>(sizeof line)) {
+    line[sizeof line - 2] = '\n';
+  }
+  const size_t used = std::strlen(output.data());
+  std::snprintf(output.data() + used, output.size() - used, "%s", line);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void ResetError() { lastError = ErrorRecord{}; }
+
+void RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1,
+                 const char* remark2, const char* remark3) {
+  lastError.operation = operation;
+  lastError.step = step;
+  lastError.code = code;
+  CopyRemark(lastError.remark1, remark1);
+  CopyRemark(lastError.remark2, remark2);
+  CopyRemark(lastError.remark3, remark3);
+
+  const std::unique_ptr<std::FILE, FileCloser> log(std::fopen(kErrorLogName, "a+"));
+  if (!log) {
+    return;
+  }
+  ErrorText text;
+  FormatError(text, lastError);
+  std::fseek(log.get(), 0, SEEK_END);
+  std::fwrite(text.data(), 1, std::strlen(text.data()), log.get());
+}
+
+int32_t LookupText(int32_t code, NameText& output, std::span<const CodeText> table) {
+  for (const CodeText& entry : table) {
+    if (entry.code == code) {
+      std::snprintf(output.data(), output.size(), "%s", entry.text);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t LookupResultText(int32_t code, NameText& output) {
+  return LookupText(code, output, ResultTexts);
+}
+
+int32_t LookupOperationName(int32_t code, NameText& output) {
+  return LookupText(code, output, OperationNames);
+}
+
+int32_t LookupStepName(int32_t code, NameText& output) {
+  return LookupText(code, output, StepNames);
+}
+
+void FormatError(ErrorText& output, const ErrorRecord& record) {
+  output.fill('\0');
+  NameText name{};
+  LookupOperationName(record.operation, name);
+  AppendLine(output, "Module:\t\t", name.data());
+  name.fill('\0');
+  LookupStepName(record.step, name);
+  AppendLine(output, "Operate:\t", name.data());
+  name.fill('\0');
+  LookupResultText(record.code, name);
+  AppendLine(output, "Error:\t\t", name.data());
+  AppendLine(output, "Remark:\t\t",
+             std::string_view(record.remark1, strnlen(record.remark1, sizeof record.remark1)));
+}
+
+ErrorRecord TakeError() {
+  const ErrorRecord taken = lastError;
+  ResetError();
+  return taken;
+}
+
+int32_t GetErrorText(ErrorText& output) {
+  const ErrorRecord taken = TakeError();
+  FormatError(output, taken);
+  return taken.code;
+}

@@ -1,0 +1,28 @@
+#include "errors/result_codes.h"
+
+const std::array<CodeText, 24> ResultTexts = {{
+    {RC_SUCCESS, "Success!"},
+    {RC_GENERIC_ERROR, "Generic error!"},
+    {RC_CONNECT_PORT_FAILED, "Can not connect serial port!"},
+    {RC_SEND_DATA_ERROR, "Send data error!"},
+    {RC_ECHO_MISMATCH, "Return command not equal to send command!"},
+    {RC_SEND_COMMAND_ERROR, "Send command error!"},
+    {RC_USER_CANCELED, "User canceled the operate"},
+    {RC_TARGET_NOT_CONNECTED, "Target not connect or target is error status!"},
+    {RC_READ_TIMEOUT, "Time out when read data!"},
+    {RC_CRC_ERROR, "CRC check error!"},
+    {RC_TARGET_ERROR, "Target return error when oprate!"},
+    {RC_TARGET_REPLY_UNRECOGNIZED, "Target return is not recognize!"},
+    {RC_RETRIES_EXHAUSTED, "Overrun retry times"},
+    {RC_BURN_ERROR, "Burn error!"},
+    {RC_DUMP_LENGTH_ERROR, "Error dump len"},
+    {RC_SDRAM_INI_ERROR, "Load sdram ini file error!"},
+    {RC_OPEN_PORT_FAILED, "Can not open serial port!"},
+    {RC_USER_CANCELED_2, "User canceled the operate"},
+    {RC_OPEN_FILE_ERROR, "Open file error!"},
+    {RC_MALLOC_ERROR, "Malloc memory error!"},
+    {RC_READ_FILE_ERROR, "Read file error!"},
+    {RC_DUMP_ERROR, "Dump error!"},
+    {RC_COMTEST_ERROR, "Command comtest error!"},
+    {RC_READ_DATA_ERROR, "Read data error!"},
+}};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Line settings for one open. Data bits are always 8 and flow control is always off.
+struct LineSettings {
+  uint32_t baudRate = 115200;
+  uint32_t parity = 2;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint32_t stopBits = 1;  // 1, or two stop bits for any other value
+};
+
+// Why the last open failed, as the operating system put it.
+struct OpenFailure {
+  std::string device;  // the path that was tried (empty before the first attempt)
+  int errorNumber = 0;
+  std::string reason;
+};
+
+// The operations the serial layer needs from the operating system for one device.
+// None of them throws and none of them blocks for longer than its documented limit.
+class SerialDriver {
+ public:
+  virtual ~SerialDriver() = default;
+
+  // Opens the device with the given name ("\\.\COMn") exclusively and applies the settings,
+  // with DTR and RTS dropped and both queues empty. False leaves the driver closed.
+  virtual bool Open(const std::string& name, const LineSettings& settings) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+
+  // Bytes received and not yet read; 0 when closed or on error.
+  virtual int32_t BytesWaiting() = 0;
+  // Copies up to max waiting bytes without blocking; returns the count (0 when nothing).
+  virtual int32_t Read(uint8_t* buffer, int32_t max) = 0;
+  // Writes count bytes, giving up when they are not all taken within timeoutMs.
+  // Returns the number of bytes written, 0 on failure.
+  virtual int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) = 0;
+  virtual bool PurgeRx() = 0;
+  virtual bool PurgeTx() = 0;
+
+  // One poll pause: waits at most 1 ms, and less when input arrives meanwhile.
+  // Also usable while closed (then it simply waits 1 ms).
+  virtual void PollPause() = 0;
+
+  virtual OpenFailure LastOpenFailure() const = 0;
+};
+
+// The pauses the protocol prescribes between commands.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void Sleep(uint32_t ms) = 0;
+};
+
+// The driver and clock in use. Production uses the termios driver and the system clock;
+// tests install a virtual line, which is both.
+SerialDriver& ActiveDriver();
+Clock& ActiveClock();
+void InstallDriver(SerialDriver* driver);  // nullptr restores the termios driver
+void InstallClock(Clock* clock);           // nullptr restores the system clock
+
+// Sleeps on the active clock.
+void Sleep(uint32_t ms);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/serial_driver.h"
+
+namespace platform {
+
+class VirtualLine;
+
+// The far end of a virtual line. It sees every byte the host writes, at the virtual time the
+// host writes it, and answers through VirtualLine::Answer.
+class TargetModel {
+ public:
+  virtual ~TargetModel() = default;
+  virtual void OnHostBytes(VirtualLine& line, std::span<const uint8_t> bytes) = 0;
+};
+
+// One byte that crossed the line, in the order the two ends produced them.
+struct WireByte {
+  enum class From : uint8_t { Host, Target };
+  From from;
+  uint8_t value;
+  bool operator==(const WireByte&) const = default;
+};
+
+// An in-process serial line with a virtual clock: sleeping and poll pauses advance virtual time
+// at once, so a test can run a 30000-poll wait in microseconds and count its polls exactly.
+// Not thread-safe: one thread talks to it at a time, as with the real port.
+class VirtualLine final : public SerialDriver, public Clock {
+ public:
+  static constexpr uint64_t kPollPauseUs = 1000;
+
+  void SetTarget(TargetModel* target) { target_ = target; }
+
+  // Target side: bytes that become readable delayUs after now (never before bytes answered
+  // earlier).
+  void Answer(std::span<const uint8_t> bytes, uint64_t delayUs = 0);
+  void Answer(std::initializer_list<uint8_t> bytes, uint64_t delayUs = 0);
+
+  // Fault switches.
+  void SetDevicePresent(bool present) { devicePresent_ = present; }
+  void SetWritesAccepted(bool accepted) { writesAccepted_ = accepted; }
+
+  // What a test reads back.
+  uint64_t NowUs() const { return nowUs_; }
+  uint64_t Polls() const { return polls_; }
+  uint64_t SleptMs() const { return sleptMs_; }
+  uint32_t RxPurges() const { return rxPurges_; }
+  const std::vector<WireByte>& Transcript() const { return transcript_; }
+  std::vector<uint8_t> HostBytes() const;
+  const std::string& OpenedName() const { return openedName_; }
+  const LineSettings& OpenedSettings() const { return openedSettings_; }
+  size_t PendingBytes() const { return pending_.size(); }
+  void ResetCounters();
+
+  // SerialDriver
+  bool Open(const std::string& name, const LineSettings& settings) override;
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  int32_t BytesWaiting() override;
+  int32_t Read(uint8_t* buffer, int32_t max) override;
+  int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
+  bool PurgeRx() override;
+  bool PurgeTx() override { return open_; }
+  void PollPause() override;
+  OpenFailure LastOpenFailure() const override { return lastFailure_; }
+
+  // Clock
+  void Sleep(uint32_t ms) override;
+
+ private:
+  struct Timed {
+    uint8_t value;
+    uint64_t readyUs;
+  };
+
+  TargetModel* target_ = nullptr;
+  std::deque<Timed> pending_;
+  std::vector<WireByte> transcript_;
+  uint64_t nowUs_ = 0;
+  uint64_t polls_ = 0;
+  uint64_t sleptMs_ = 0;
+  uint32_t rxPurges_ = 0;
+  bool open_ = false;
+  bool devicePresent_ = true;
+  bool writesAccepted_ = true;
+  std::string openedName_;
+  LineSettings openedSettings_;
+  OpenFailure lastFailure_;
+};
+
+// Installs a virtual line as the active driver and clock for the lifetime of the object.
+class ScopedVirtualLine {
+ public:
+  explicit ScopedVirtualLine(VirtualLine& line) {
+    InstallDriver(&line);
+    InstallClock(&line);
+  }
+  ~ScopedVirtualLine() {
+    InstallDriver(nullptr);
+    InstallClock(nullptr);
+  }
+  ScopedVirtualLine(const ScopedVirtualLine&) = delete;
+  ScopedVirtualLine& operator=(const ScopedVirtualLine&) = delete;
+};
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/virtual_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::VirtualLine;
+using platform::WireByte;
+
+class RecordingTarget final : public platform::TargetModel {
+ public:
+  void OnHostBytes(VirtualLine& line, std::span<const uint8_t> bytes) override {
+    seen.insert(seen.end(), bytes.begin(), bytes.end());
+    line.Answer({static_cast<uint8_t>(bytes.size())}, 2500);
+  }
+  std::vector<uint8_t> seen;
+};
+
+TEST(VirtualLine, AnswersBecomeReadableAtTheirVirtualTime) {
+  VirtualLine line;
+  RecordingTarget target;
+  line.SetTarget(&target);
+  ASSERT_TRUE(line.Open("\\\\.\\COM1", {}));
+
+  const uint8_t out[3] = {1, 2, 3};
+  EXPECT_EQ(line.Write(out, 3, 150), 3);
+  EXPECT_EQ(target.seen, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(line.BytesWaiting(), 0);
+  line.PollPause();
+  line.PollPause();
+  EXPECT_EQ(line.BytesWaiting(), 0);
+  line.PollPause();
+  ASSERT_EQ(line.BytesWaiting(), 1);
+  uint8_t in = 0;
+  EXPECT_EQ(line.Read(&in, 1), 1);
+  EXPECT_EQ(in, 3);
+  EXPECT_EQ(line.Polls(), 3u);
+  EXPECT_EQ(line.Transcript(), (std::vector<WireByte>{{WireByte::From::Host, 1},
+                                                      {WireByte::From::Host, 2},
+                                                      {WireByte::From::Host, 3},
+                                                      {WireByte::From::Target, 3}}));
+}
+
+TEST(VirtualLine, PurgeDropsOnlyArrivedBytes) {
+  VirtualLine line;
+  ASSERT_TRUE(line.Open("\\\\.\\COM1", {}));
+  line.Answer({1, 2});
+  line.Answer({3}, 5000);
+  EXPECT_TRUE(line.PurgeRx());
+  EXPECT_EQ(line.BytesWaiting(), 0);
+  line.Sleep(5);
+  uint8_t in = 0;
+  ASSERT_EQ(line.Read(&in, 1), 1);
+  EXPECT_EQ(in, 3);
+}
+
+TEST(VirtualLine, FaultSwitches) {
+  VirtualLine line;
+  line.SetDevicePresent(false);
+  EXPECT_FALSE(line.Open("\\\\.\\COM5", {}));
+  EXPECT_EQ(line.LastOpenFailure().device, "\\\\.\\COM5");
+  line.SetDevicePresent(true);
+  ASSERT_TRUE(line.Open("\\\\.\\COM5", {9600, 0, 2}));
+  EXPECT_EQ(line.OpenedSettings().baudRate, 9600u);
+
+  line.SetWritesAccepted(false);
+  const uint8_t out[2] = {7, 8};
+  EXPECT_EQ(line.Write(out, 2, 100), 0);
+  EXPECT_EQ(line.NowUs(), 100000u);
+  EXPECT_TRUE(line.HostBytes().empty());
+}
+
+}  // namespace

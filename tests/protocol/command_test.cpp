@@ -1,0 +1,79 @@
+#include "protocol/command.h"
+
+#include <gtest/gtest.h>
+
+#include "serial/serial_port.h"
+#include "support/scripted_target.h"
+
+namespace {
+
+using platform::WireByte;
+using test_support::ScriptedTarget;
+
+class SendCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    line_.SetTarget(&target_);
+    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0);
+  }
+  void TearDown() override { ComClose(); }
+
+  ScriptedTarget target_;
+  platform::VirtualLine line_;
+  platform::ScopedVirtualLine installed_{line_};
+};
+
+TEST_F(SendCommandTest, AlternatesHostByteAndEcho) {
+  EXPECT_EQ(SendCommand("burn\r", 100), RC_SUCCESS);
+  std::vector<WireByte> expected;
+  for (const char c : std::string("burn\r")) {
+    expected.push_back({WireByte::From::Host, static_cast<uint8_t>(c)});
+    expected.push_back({WireByte::From::Target, static_cast<uint8_t>(c)});
+  }
+  EXPECT_EQ(line_.Transcript(), expected);
+  EXPECT_EQ(line_.Polls(), 0u);
+}
+
+TEST_F(SendCommandTest, EmptyTextTouchesNothing) {
+  EXPECT_EQ(SendCommand("", 100), RC_SUCCESS);
+  EXPECT_TRUE(line_.Transcript().empty());
+}
+
+TEST_F(SendCommandTest, StopsAtTheFirstDifferingEcho) {
+  target_.SetEchoTransform([](uint8_t byte) { return byte == 'r' ? uint8_t{'x'} : byte; });
+  EXPECT_EQ(SendCommand("burn\r", 100), RC_ECHO_MISMATCH);
+  EXPECT_EQ(line_.HostBytes(), test_support::Bytes("bur"));
+}
+
+TEST_F(SendCommandTest, MissingEchoCostsTheBudgetOnce) {
+  target_.SetEcho(false);
+  EXPECT_EQ(SendCommand("dump\r", 50), RC_READ_DATA_ERROR);
+  EXPECT_EQ(line_.HostBytes(), test_support::Bytes("d"));
+  EXPECT_EQ(line_.Polls(), 50u);
+}
+
+TEST_F(SendCommandTest, UnwrittenByteIsASendError) {
+  line_.SetWritesAccepted(false);
+  EXPECT_EQ(SendCommand("dump\r", 50), RC_SEND_DATA_ERROR);
+  ComClose();
+  EXPECT_EQ(SendCommand("dump\r", 50), RC_SEND_DATA_ERROR);
+  EXPECT_EQ(line_.Polls(), 0u);
+}
+
+TEST_F(SendCommandTest, CommandLinePausesAndFlushesFirst) {
+  line_.Answer({'j', 'u', 'n', 'k'});
+  EXPECT_EQ(SendCommandLine("reboot\r"), RC_SUCCESS);
+  EXPECT_EQ(line_.SleptMs(), 100u);
+  EXPECT_EQ(line_.RxPurges(), 1u);
+  EXPECT_EQ(line_.HostBytes(), test_support::Bytes("reboot\r"));
+}
+
+TEST(CancelFlag, OnlyTheSetValueIsSeen) {
+  EXPECT_EQ(GetCancelFlag(), 0);
+  SetCancelFlag(1);
+  EXPECT_EQ(GetCancelFlag(), 1);
+  SetCancelFlag(0);
+  EXPECT_EQ(GetCancelFlag(), 0);
+}
+
+}  // namespace
