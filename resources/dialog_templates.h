@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+
+#include "ui/dialog_template.h"
+
+// The wizard's dialogs, menu and strings, defined in dialog_templates.cpp.
+extern const DialogTemplate kFrameTemplate;
+extern const DialogTemplate kAboutTemplate;
+extern const DialogTemplate kPortPageTemplate;
+extern const DialogTemplate kChunkPageTemplate;
+extern const DialogTemplate kProgressPageTemplate;
+extern const DialogTemplate kUploadPanelTemplate;
+
+// Menu 135: the chunk list's pop-up menu.
+extern const std::span<const MenuItemSpec> kChunkMenu;
+
+// String 101: the About item of the frame's menu; empty leaves the item out.
+extern const char* const kAboutMenuText;
+
+// Names shown to the user.
+inline constexpr const char* kToolName = "stbflash";
+inline constexpr const char* kToolVersion = "1.0";
+
+// Pictures, in the application's resources.
+inline constexpr const char* kAppIconPath = ":/stbflash/app_icon.png";
+inline constexpr const char* kSidePicturePath = ":/stbflash/side_picture.png";
+inline constexpr const char* kChunkIconStripPath = ":/stbflash/chunk_icons.png";

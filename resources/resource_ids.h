@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+// Numbers of the dialogs, menus, strings and controls of the wizard.
+enum ResourceId : int32_t {
+  kAboutDialogId = 100,
+  kAboutMenuStringId = 101,
+  kFrameDialogId = 102,
+  kPortPageId = 132,
+  kChunkPageId = 133,
+  kProgressPageId = 134,
+  kChunkMenuId = 135,
+  kUploadPanelId = 137,
+};
+
+enum ControlId : int32_t {
+  kOkButton = 1,
+  kCancelButton = 2,  // "Exit" on the frame, "Cancel" on the upload panel
+
+  // Frame
+  kBackButton = 1002,
+  kNextButton = 1003,
+
+  // Port page
+  kStatusLine1 = 1000,
+  kStatusLine2 = 1001,
+  kDumpButton = 1021,
+  kPortList = 1039,
+  kBaudList = 1040,
+  kParityList = 1041,
+
+  // Chunk page
+  kChunkList = 1008,
+  kUpdateAllBox = 1009,
+  kImagePathField = 1010,
+  kBrowseButton = 1011,
+  kIncludeBootBox = 1014,
+
+  // Progress page
+  kDownloadBar = 1015,
+  kDownloadPercent = 1016,
+  kBurnBar = 1017,
+  kBurnPercent = 1018,
+  kMessageLine1 = 1019,
+  kMessageLine2 = 1020,
+
+  // Upload panel
+  kOpenPortStep = 1037,
+  kOpenPortDone = 1038,
+  kTestPortStep = 1024,
+  kTestPortDone = 1025,
+  kUploadStep = 1026,
+  kUploadDone = 1027,
+  kUploadBar = 1034,
+  kUploadPercent = 1035,
+  kSaveStep = 1030,
+  kSaveDone = 1031,
+  kFinishButton = 1036,
+};
+
+// Commands of the chunk list's pop-up menu.
+enum MenuCommand : int32_t {
+  kOpenFileCommand = 32771,
+  kCancelSelectCommand = 32772,
+};

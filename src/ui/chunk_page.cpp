@@ -1,0 +1,218 @@
+#include "ui/chunk_page.h"
+
+#include <QBitmap>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <cstring>
+
+#include "image/choose_chunk.h"
+#include "image/settings.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr const char* kImageFileFilter = "binary File(*.abs) |*.abs|All File(*.*) |*.*|";
+constexpr int kListColumnWidth = 330;
+constexpr int kIconSize = 16;
+constexpr int kNoFileImage = 0;
+constexpr int kFileChosenImage = 1;
+
+// The two list images from their 32 x 16 strip, pure green showing what lies beneath.
+std::array<QIcon, 2> LoadChunkIcons() {
+  QPixmap strip(QString::fromLatin1(kChunkIconStripPath));
+  strip.setMask(strip.createMaskFromColor(QColor(0, 255, 0), Qt::MaskInColor));
+  return {QIcon(strip.copy(0, 0, kIconSize, kIconSize)),
+          QIcon(strip.copy(kIconSize, 0, kIconSize, kIconSize))};
+}
+
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathFromText(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
+
+}  // namespace
+
+ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs)
+    : QFrame(&parent),
+      dialogs_(dialogs),
+      controls_(kChunkPageTemplate, *this, SinkPage(*this)),
+      icons_(LoadChunkIcons()) {
+  auto& list = List();
+  list.setHeaderLabels({QStringLiteral("Item")});
+  list.setColumnWidth(0, kListColumnWidth);
+  list.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&list, &QTreeWidget::customContextMenuRequested, this, &ChunkPage::OnListContextMenu);
+  connect(&list, &QTreeWidget::itemDoubleClicked, this, [this] { OnOpenFile(); });
+  connect(&controls_.Get<QCheckBox>(kUpdateAllBox), &QCheckBox::clicked, this,
+          &ChunkPage::OnUpdateAllClicked);
+  connect(&controls_.Get<QPushButton>(kBrowseButton), &QPushButton::clicked, this,
+          &ChunkPage::OnBrowse);
+}
+
+QTreeWidget& ChunkPage::List() const {
+  return controls_.Get<QTreeWidget>(kChunkList);
+}
+
+QString ChunkPage::ChunkName(int32_t index) const {
+  const char* name = chunks_[index].name;
+  return QString::fromLatin1(name, static_cast<qsizetype>(strnlen(name, sizeof(ChunkInfo::name))));
+}
+
+bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count) {
+  chunks_ = nullptr;
+  chunkCount_ = 0;
+  selections_.clear();
+  if (chunks == nullptr || count <= 0) {
+    return false;
+  }
+  chunks_ = chunks;
+  chunkCount_ = count;
+  selections_.resize(static_cast<size_t>(count));
+  auto& bootBox = controls_.Get<QCheckBox>(kIncludeBootBox);
+  bootBox.setVisible(UpgradeSettings.includeBootOption != 0);
+  if (UpgradeSettings.includeBootOption == 0) {
+    bootBox.setChecked(false);
+  }
+  auto& list = List();
+  list.clear();
+  for (int32_t index = 0; index < count; ++index) {
+    if (IsMaskedChunk(chunks[index].id)) {
+      continue;
+    }
+    auto* item = new QTreeWidgetItem(&list, {ChunkName(index)});
+    item->setIcon(0, icons_[kNoFileImage]);
+    item->setData(0, Qt::UserRole, index);
+  }
+  return true;
+}
+
+void ChunkPage::SetItemChosen(int32_t position, bool chosen) {
+  QTreeWidgetItem* item = List().topLevelItem(position);
+  if (item == nullptr) {
+    return;
+  }
+  const int32_t index = item->data(0, Qt::UserRole).toInt();
+  if (selections_.empty() || index < 0 || index >= chunkCount_) {
+    return;
+  }
+  ChunkSelection& selection = selections_[static_cast<size_t>(index)];
+  if (chosen) {
+    item->setIcon(0, icons_[kFileChosenImage]);
+    item->setText(
+        0,
+        QStringLiteral("%1:    %2").arg(ChunkName(index), PathText(selection.path.value_or(""))));
+    return;
+  }
+  item->setIcon(0, icons_[kNoFileImage]);
+  item->setText(0, ChunkName(index));
+  if (selection.path) {
+    selection.path.reset();
+    selection.offset = 0;
+    selection.length = 0;
+  }
+}
+
+int32_t ChunkPage::SelectedItem() const {
+  const auto& list = List();
+  const auto selected = list.selectedItems();
+  if (selected.isEmpty()) {
+    return -1;
+  }
+  const int position = list.indexOfTopLevelItem(selected.constFirst());
+  return position >= 0 && position < list.topLevelItemCount() ? position : -1;
+}
+
+bool ChunkPage::ValidateSelection() {
+  updateAllChunks_ = controls_.Get<QCheckBox>(kUpdateAllBox).isChecked() ? 1 : 0;
+  includeBootloader_ = controls_.Get<QCheckBox>(kIncludeBootBox).isChecked() ? 1 : 0;
+  imagePath_ = PathFromText(controls_.Get<QLineEdit>(kImagePathField).text());
+  if (updateAllChunks_ != 0) {
+    if (!imagePath_.empty()) {
+      return true;
+    }
+    dialogs_.ShowMessage({"Please Select bin file to Upgrade.", "", MessageIcon::Warning});
+    return false;
+  }
+  for (const ChunkSelection& selection : selections_) {
+    if (selection.path) {
+      return true;
+    }
+  }
+  dialogs_.ShowMessage({"Please Select chunk file to Upgrade.", "", MessageIcon::Warning});
+  return false;
+}
+
+ChunkChoice ChunkPage::Choice() const {
+  return ChunkChoice{updateAllChunks_, includeBootloader_, imagePath_, selections_};
+}
+
+std::vector<int32_t> ChunkPage::ItemChunkIndices() const {
+  const auto& list = List();
+  std::vector<int32_t> indices;
+  for (int position = 0; position < list.topLevelItemCount(); ++position) {
+    indices.push_back(list.topLevelItem(position)->data(0, Qt::UserRole).toInt());
+  }
+  return indices;
+}
+
+void ChunkPage::OnOpenFile() {
+  const int32_t position = SelectedItem();
+  if (position == -1) {
+    return;
+  }
+  const std::vector<int32_t> indices = ItemChunkIndices();
+  const ChunkListModel model{std::span<const ChunkInfo>(chunks_, static_cast<size_t>(chunkCount_)),
+                             selections_, indices};
+  if (ChooseChunkFile(position, model, dialogs_) == 1) {
+    SetItemChosen(position, true);
+  }
+}
+
+void ChunkPage::OnCancelSelect() {
+  const int32_t position = SelectedItem();
+  if (position != -1) {
+    SetItemChosen(position, false);
+  }
+}
+
+void ChunkPage::OnMenuCommand(int32_t command) {
+  if (command == kOpenFileCommand) {
+    OnOpenFile();
+  } else if (command == kCancelSelectCommand) {
+    OnCancelSelect();
+  }
+}
+
+void ChunkPage::OnListContextMenu(const QPoint& /*at*/) {
+  if (SelectedItem() == -1) {
+    return;
+  }
+  QMenu menu(this);
+  for (const MenuItemSpec& entry : kChunkMenu) {
+    menu.addAction(QString::fromLatin1(entry.text))->setData(entry.command);
+  }
+  if (const QAction* chosen = menu.exec(QCursor::pos())) {
+    OnMenuCommand(chosen->data().toInt());
+  }
+}
+
+void ChunkPage::OnUpdateAllClicked(bool ticked) {
+  List().setEnabled(!ticked);
+  controls_.Find(kBrowseButton)->setEnabled(ticked);
+  controls_.Find(kIncludeBootBox)->setEnabled(ticked);
+}
+
+void ChunkPage::OnBrowse() {
+  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter)) {
+    controls_.Get<QLineEdit>(kImagePathField).setText(PathText(*path));
+  }
+}

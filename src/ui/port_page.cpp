@@ -1,0 +1,123 @@
+#include "ui/port_page.h"
+
+#include <QComboBox>
+
+#include "platform/port_map.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
+#include "serial/serial_port.h"
+
+namespace {
+
+constexpr const char* kUploadFileFilter = "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|";
+constexpr const char* kUploadFileExtension = "abs";
+
+// What the serial layer calls port n: "\\.\COMn".
+std::string PortName(int32_t number) {
+  return "\\\\.\\COM" + std::to_string(number);
+}
+
+}  // namespace
+
+PortPage::PortPage(QWidget& parent, DialogService& dialogs, QPushButton& wizardNext,
+                   std::shared_ptr<UiGate> gate)
+    : QFrame(&parent), dialogs_(dialogs), controls_(kPortPageTemplate, *this, SinkPage(*this)) {
+  PortSettings = PortSettingsRecord{0, 115200, 2};
+  panel_ = new UploadPanel(*this, dialogs, wizardNext, std::move(gate),
+                           [this] { RestoreAfterUpload(); });
+  panel_->move(contentsRect().topLeft());
+  FillLists();
+  connect(&controls_.Get<QComboBox>(kPortList), &QComboBox::currentIndexChanged, this,
+          &PortPage::OnPortChosen);
+  connect(&controls_.Get<QComboBox>(kBaudList), &QComboBox::currentIndexChanged, this,
+          &PortPage::OnBaudChosen);
+  connect(&controls_.Get<QComboBox>(kParityList), &QComboBox::currentIndexChanged, this,
+          &PortPage::OnParityChosen);
+  connect(&DumpButton(), &QPushButton::clicked, this, &PortPage::OnDump);
+}
+
+void PortPage::FillLists() {
+  auto& baudList = controls_.Get<QComboBox>(kBaudList);
+  for (const uint32_t rate : BaudRates) {
+    baudList.addItem(QString::number(rate));
+  }
+  baudList.setCurrentIndex(baudListIndex_);
+  auto& parityList = controls_.Get<QComboBox>(kParityList);
+  for (const char* name : ParityNames) {
+    parityList.addItem(QString::fromLatin1(name));
+  }
+  parityList.setCurrentIndex(parityListIndex_);
+  auto& portList = controls_.Get<QComboBox>(kPortList);
+  for (int32_t number = 1; number <= kPortCount; ++number) {
+    portList.addItem(QStringLiteral("COM%1").arg(number));
+    // The device the port stands for on this system, from setting.txt or the default.
+    portList.setItemData(number - 1,
+                         QString::fromStdString(platform::ResolveDevicePath(PortName(number))),
+                         Qt::ToolTipRole);
+  }
+  portList.setCurrentIndex(portListIndex_);
+}
+
+void PortPage::OnPortChosen(int position) {
+  if (position >= 0) {
+    portListIndex_ = position;
+    PortSettings.portIndex = position;
+  }
+}
+
+void PortPage::OnBaudChosen(int position) {
+  if (position >= 0 && static_cast<size_t>(position) < BaudRates.size()) {
+    baudListIndex_ = position;
+    PortSettings.baudRate = BaudRates[static_cast<size_t>(position)];
+  }
+}
+
+void PortPage::OnParityChosen(int position) {
+  if (position >= 0 && static_cast<size_t>(position) < ParityCodes.size()) {
+    parityListIndex_ = position;
+    PortSettings.parity = ParityCodes[static_cast<size_t>(position)];
+  }
+}
+
+void PortPage::ClearStatus() {
+  SetStatusLine1("");
+  SetStatusLine2("");
+  DumpButton().setEnabled(true);
+}
+
+void PortPage::SetStatusLine1(const std::string& text) {
+  controls_.Get<QLabel>(kStatusLine1).setText(QString::fromStdString(text));
+}
+
+void PortPage::SetStatusLine2(const std::string& text) {
+  controls_.Get<QLabel>(kStatusLine2).setText(QString::fromStdString(text));
+}
+
+std::string PortPage::StatusLine2() const {
+  return controls_.Get<QLabel>(kStatusLine2).text().toStdString();
+}
+
+QPushButton& PortPage::DumpButton() const {
+  return controls_.Get<QPushButton>(kDumpButton);
+}
+
+void PortPage::OnDump() {
+  const auto path = dialogs_.AskSaveFile(kUploadFileFilter, kUploadFileExtension);
+  if (!path) {
+    return;
+  }
+  SetListsAndDumpVisible(false);
+  panel_->StartUpload(*path);
+}
+
+void PortPage::RestoreAfterUpload() {
+  SetListsAndDumpVisible(true);
+  SetStatusLine1("");
+  SetStatusLine2("");
+}
+
+void PortPage::SetListsAndDumpVisible(bool visible) {
+  for (const int32_t id : {kDumpButton, kPortList, kBaudList, kParityList}) {
+    controls_.Find(id)->setVisible(visible);
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "image/dialog_service.h"
+#include "ui/dialog_builder.h"
+#include "ui/upload_panel.h"
+
+// The rates of the baud-rate list, in list order (56000, not 56700).
+inline constexpr std::array<uint32_t, 13> BaudRates = {
+    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+// The parity list's items and the serial parity code each stands for.
+inline constexpr std::array<const char*, 5> ParityNames = {"None", "Even", "Odd", "Mark", "Space"};
+inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
+
+inline constexpr int32_t kPortCount = 32;
+
+// The wizard's first page: port, rate and parity, two status lines and the "Dump" button, with
+// the upload panel laid over it while an upload runs. Every choice goes at once into
+// PortSettings.
+class PortPage final : public QFrame {
+ public:
+  PortPage(QWidget& parent, DialogService& dialogs, QPushButton& wizardNext,
+           std::shared_ptr<UiGate> gate);
+
+  // Empties both status lines and enables "Dump".
+  void ClearStatus();
+  void SetStatusLine1(const std::string& text);
+  void SetStatusLine2(const std::string& text);
+  std::string StatusLine2() const;
+  QPushButton& DumpButton() const;
+
+  // "Dump": asks for the upload file, then lets the upload panel take over.
+  void OnDump();
+  // Shows the button and the lists again once the upload panel has closed.
+  void RestoreAfterUpload();
+
+  UploadPanel& Panel() { return *panel_; }
+  const DialogControls& Controls() const { return controls_; }
+
+ private:
+  void FillLists();
+  void SetListsAndDumpVisible(bool visible);
+  void OnPortChosen(int position);
+  void OnBaudChosen(int position);
+  void OnParityChosen(int position);
+
+  DialogService& dialogs_;
+  DialogControls controls_;
+  UploadPanel* panel_;
+  int32_t portListIndex_ = 0;
+  int32_t baudListIndex_ = 12;
+  int32_t parityListIndex_ = 1;
+};

@@ -1,0 +1,104 @@
+#include "ui/qt_dialog_service.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include "resources/dialog_templates.h"
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString NameFilter(QString name, QString patterns) {
+  name = name.trimmed();
+  patterns = patterns.trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+  const QString shown = QStringLiteral("(%1)").arg(patterns);
+  // "binary File(*.abs)" already ends with its patterns; Qt reads them from there.
+  if (name.endsWith(shown)) {
+    return name;
+  }
+  return QStringLiteral("%1 (%2)").arg(name, patterns);
+}
+
+// A suffix for the save dialog from a filter such as "binary File(*.bin)"; empty for "*.*".
+QString SuffixOf(const QString& nameFilter) {
+  static const QRegularExpression kSingleExtension(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+  const auto match = kSingleExtension.match(nameFilter);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
+void SetFilters(QFileDialog& dialog, const std::string& filter) {
+  const QStringList filters = ToQtNameFilters(filter);
+  dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) {
+    dialog.selectNameFilter(filters.constFirst());
+  }
+}
+
+}  // namespace
+
+QStringList ToQtNameFilters(std::string_view filter) {
+  const QStringList fields = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
+                                 .split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+    if (!fields[i].trimmed().isEmpty()) {
+      filters << NameFilter(fields[i], fields[i + 1]);
+    }
+  }
+  return filters;
+}
+
+void QtDialogService::ShowMessage(const MessageBoxText& message) {
+  const QString caption =
+      QString::fromStdString(message.caption.empty() ? kToolName : message.caption);
+  QMessageBox box(ToQtIcon(message.icon), caption, QString::fromStdString(message.text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+std::optional<std::string> QtDialogService::AskOpenFile(const std::string& filter) {
+  QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  SetFilters(dialog, filter);
+  return RunFileDialog(dialog);
+}
+
+std::optional<std::string> QtDialogService::AskSaveFile(const std::string& filter,
+                                                        const std::string& defaultExtension) {
+  QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Save As"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+  SetFilters(dialog, filter);
+  // A name typed without an extension gets the one of the filter in use.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, defaultExtension](const QString& chosen) {
+                     const QString suffix = SuffixOf(chosen);
+                     dialog.setDefaultSuffix(
+                         suffix.isEmpty() ? QString::fromStdString(defaultExtension) : suffix);
+                   });
+  return RunFileDialog(dialog);
+}

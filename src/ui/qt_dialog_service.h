@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/dialog_service.h"
+
+// The "Name(*.ext) |*.ext|" filter form as Qt name filters: one "Name (patterns)" per pair.
+QStringList ToQtNameFilters(std::string_view filter);
+
+// Real message boxes and file dialogs, shown modally over the active window. Call only on the
+// user-interface thread.
+class QtDialogService final : public DialogService {
+ public:
+  void ShowMessage(const MessageBoxText& message) override;
+  std::optional<std::string> AskOpenFile(const std::string& filter) override;
+  std::optional<std::string> AskSaveFile(const std::string& filter,
+                                         const std::string& defaultExtension) override;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "image/dialog_service.h"
+#include "ui/dialog_builder.h"
+#include "ui/ui_gate.h"
+#include "workflow/dump_dialog.h"
+#include "workflow/wizard_view.h"
+
+// The upload panel laid over the port page while the flash is dumped into a file: the steps,
+// each marked "Finished" when done, the dump's bar, and "Cancel" or "Finish".
+class UploadPanel final : public QWidget {
+ public:
+  // onClosed runs when "Finish" or "Cancel" hands the port page back.
+  UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wizardNext,
+              std::shared_ptr<UiGate> gate, std::function<void()> onClosed);
+
+  // Resets the steps, shows the panel, disables the wizard's "Next" and starts the upload
+  // worker for the file at path.
+  void StartUpload(const std::string& path);
+  void OnFinish();
+  // Asks the worker to stop at its next cancel check and closes the panel at once.
+  void OnCancel();
+
+  // What the upload worker does to the panel (user-interface thread).
+  void ShowStep(UploadStep step);
+  void SetUploadProgress(int32_t percent);
+  void ShowFinishButton();
+
+  DialogService& Dialogs() { return dialogs_; }
+  const DialogControls& Controls() const { return controls_; }
+  // The upload under way or last run; null before the first.
+  const std::shared_ptr<DumpDialog>& Upload() const { return upload_; }
+
+ private:
+  void ResetSteps();
+
+  DialogService& dialogs_;
+  QPushButton& wizardNext_;
+  std::shared_ptr<UiGate> gate_;
+  std::function<void()> onClosed_;
+  DialogControls controls_;
+  std::shared_ptr<DumpDialog> upload_;
+};
+
+// The upload panel as the upload worker reaches it: every call runs on the user-interface
+// thread while the worker waits, and does nothing once the wizard has gone.
+class QtUploadView final : public UploadView {
+ public:
+  QtUploadView(std::shared_ptr<UiGate> gate, UploadPanel& panel)
+      : gate_(std::move(gate)), panel_(&panel) {}
+
+  void ShowStep(UploadStep step) override;
+  void SetUploadProgress(int32_t percent) override;
+  void ShowMessage(const MessageBoxText& message) override;
+  void ShowFinishButton() override;
+
+ private:
+  std::shared_ptr<UiGate> gate_;
+  UploadPanel* panel_;
+};
