@@ -174,8 +174,8 @@ bool TermiosSerial::Open(const std::string& name, const LineSettings& settings) 
 }
 
 int TermiosSerial::OpenConfigured(const std::string& path, const LineSettings& settings) {
-  if (settings.baudRate == 0) {
-    return EINVAL;  // rate 0 means "hang up" to termios
+  if (!IsSupported(settings)) {
+    return EINVAL;
   }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
