@@ -39,7 +39,9 @@ bool CloseEnough(uint32_t stored, uint32_t wanted) {
   return difference * 50 <= wanted;
 }
 
-// A hung-up or unplugged device answers with one of these for as long as it stays open.
+// A hung-up or unplugged device reports these in poll and answers with these errors for as
+// long as it stays open.
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 bool IsHangUp(int error) {
   return error == EIO || error == ENXIO || error == ENODEV;
 }
@@ -67,8 +69,9 @@ bool IsPseudoTerminal(int fd) {
   return deviceMajor >= kFirstPtySlaveMajor && deviceMajor <= kLastPtySlaveMajor;
 }
 
-// Another process of ours holding the port shows as the flock; a process that set TIOCEXCL
-// already made open() fail with EBUSY. Both read "Device or resource busy".
+// A program holding the device's flock (this tool in another process, or any tool that locks
+// ports the same way) makes flock fail; one that set TIOCEXCL already made open() fail with
+// EBUSY. Both are reported as EBUSY, "Device or resource busy".
 int TakeExclusively(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return errno == EWOULDBLOCK ? EBUSY : errno;
@@ -264,7 +267,7 @@ bool TermiosSerial::WaitUntilWritable(SteadyClock::time_point deadline) {
     const timespec left = TimeLeft(deadline);
     const int ready = ppoll(&entry, 1, &left, nullptr);
     if (ready > 0) {
-      if ((entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      if ((entry.revents & kHangUpEvents) != 0) {
         hungUp_ = true;
         return false;
       }
@@ -288,7 +291,7 @@ void TermiosSerial::PollPause() {
 // that the caller still pauses: a hung-up descriptor reports POLLHUP at once, forever.
 bool TermiosSerial::WaitForInput() {
   pollfd entry{fd_, POLLIN, 0};
-  if (poll(&entry, 1, kPollPauseMs) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+  if (poll(&entry, 1, kPollPauseMs) > 0 && (entry.revents & kHangUpEvents) != 0) {
     hungUp_ = true;
     return false;
   }
