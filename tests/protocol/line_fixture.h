@@ -67,6 +67,26 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
+// The replies of a target or the writes of the host, one entry per write.
+using Exchange = std::vector<Bytes>;
+
+inline Exchange Cat(std::initializer_list<Exchange> parts) {
+  Exchange joined;
+  for (const Exchange& part : parts) {
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  return joined;
+}
+
+// The bytes of an exchange as they follow each other on the line.
+inline Bytes Flatten(const Exchange& exchange) {
+  Bytes bytes;
+  for (const Bytes& part : exchange) {
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  return bytes;
+}
+
 inline Bytes Text(std::string_view text) {
   return test_support::Bytes(text);
 }

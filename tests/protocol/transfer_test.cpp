@@ -11,7 +11,6 @@ namespace protocol_test {
 namespace {
 
 using TransferFunction = int32_t (*)(const uint8_t*, int32_t, ProgressCallback, CancelCheck);
-using Exchange = std::vector<Bytes>;  // replies of the target, or writes of the host
 
 const Bytes kBlock = Pattern(3000);
 
@@ -21,14 +20,6 @@ Bytes Slice(size_t from, size_t to) {
 }
 Bytes Package(size_t index) {
   return Slice(index * 1024, index * 1024 + 1024);
-}
-
-Exchange Cat(std::initializer_list<Exchange> parts) {
-  Exchange joined;
-  for (const Exchange& part : parts) {
-    joined.insert(joined.end(), part.begin(), part.end());
-  }
-  return joined;
 }
 
 // A package number with the CRC of its four bytes: the head's tail and the confirmation.
@@ -92,11 +83,7 @@ TEST_P(TransferWire, SendsEveryPackageOnceInItsForm) {
   ReplyTarget target(replies);
   ExpectOutcome(Run(target, c.transfer, c.version, 3000), {RC_SUCCESS});
 
-  Bytes expected = Text(c.command);
-  for (const Bytes& write : writes) {
-    expected = Join({expected, write});
-  }
-  EXPECT_EQ(line_.HostBytes(), expected);
+  EXPECT_EQ(line_.HostBytes(), Join({Text(c.command), Flatten(writes)}));
   EXPECT_EQ(progressSeen, (std::vector<int32_t>{34, 68, 100}));
   EXPECT_EQ(line_.Polls(), 0u);
   EXPECT_EQ(line_.SleptMs(), 100u);
