@@ -9,6 +9,8 @@
 namespace protocol_test {
 namespace {
 
+using protocol_test::PrintTo;
+
 using test_support::ScriptedTarget;
 
 constexpr int32_t kOneMiB = 1048576;
@@ -49,6 +51,10 @@ struct ReportCase {
   int32_t total;
   int32_t percent;
 };
+
+void PrintTo(const ReportCase& row, std::ostream* os) {
+  *os << '"' << row.units << "\" of " << row.total;
+}
 
 class BurnReport : public BurnTest, public testing::WithParamInterface<ReportCase> {};
 

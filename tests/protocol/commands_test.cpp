@@ -9,6 +9,8 @@
 namespace protocol_test {
 namespace {
 
+using protocol_test::PrintTo;
+
 using test_support::ScriptedTarget;
 
 struct CommandCase {

@@ -10,6 +10,8 @@
 namespace protocol_test {
 namespace {
 
+using protocol_test::PrintTo;
+
 constexpr size_t kBufferSize = 4096;
 constexpr size_t kGuardSize = 64;
 constexpr uint8_t kUntouched = 0xAA;

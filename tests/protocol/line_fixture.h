@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ inline void RecordProgress(int32_t value) {
 inline int32_t CancelOnCall() {
   ++cancelCalls;
   return cancelCalls == cancelOnCall ? 1 : 2;
+}
+
+// Lets test output name a row of a table instead of dumping its bytes. A test file brings it in
+// with `using protocol_test::PrintTo;` where its rows are declared.
+template <typename Case>
+requires requires(const Case& row) {
+  std::string_view(row.name);
+}
+void PrintTo(const Case& row, std::ostream* os) {
+  *os << row.name;
 }
 
 // The failure an operation should have recorded; code 0 means nothing recorded.

@@ -13,6 +13,8 @@
 namespace protocol_test {
 namespace {
 
+using protocol_test::PrintTo;
+
 using platform::WireByte;
 using test_support::ScriptedTarget;
 
@@ -81,6 +83,10 @@ struct CancelCase {
   std::vector<int32_t> progress;
   std::string hostBytes;
 };
+
+void PrintTo(const CancelCase& row, std::ostream* os) {
+  *os << "cancel on call " << row.cancelOnCall;
+}
 
 class ComTestCancel : public ComTestTest, public testing::WithParamInterface<CancelCase> {};
 
@@ -216,6 +222,10 @@ struct AnnouncementCase {
   uint32_t versionAfter;
 };
 
+void PrintTo(const AnnouncementCase& row, std::ostream* os) {
+  *os << "version " << row.versionBefore << " -> " << row.versionAfter;
+}
+
 class ReadTargetInfoAnnouncement : public ReadTargetInfoTest,
                                    public testing::WithParamInterface<AnnouncementCase> {};
 
@@ -239,6 +249,10 @@ struct BlockLengthCase {
   size_t length;
   uint32_t chunks;
 };
+
+void PrintTo(const BlockLengthCase& row, std::ostream* os) {
+  *os << "block of " << row.length;
+}
 
 class ReadTargetInfoBlockLength : public ReadTargetInfoTest,
                                   public testing::WithParamInterface<BlockLengthCase> {};

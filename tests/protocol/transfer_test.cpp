@@ -10,6 +10,8 @@
 namespace protocol_test {
 namespace {
 
+using protocol_test::PrintTo;
+
 using TransferFunction = int32_t (*)(const uint8_t*, int32_t, ProgressCallback, CancelCheck);
 
 const Bytes kBlock = Pattern(3000);
