@@ -117,7 +117,7 @@ Bytes TextField(std::string_view text) {
   return field;
 }
 
-struct EntrySpec {
+struct EntryFields {
   uint32_t id = 0x01000000;
   uint32_t length = 0;
   uint32_t nextOffset = 0;
@@ -127,15 +127,15 @@ struct EntrySpec {
   std::string extra = "";
 };
 
-Bytes Entry(const EntrySpec& spec) {
-  return Join({BigEndian(spec.id), BigEndian(spec.length), BigEndian(spec.nextOffset),
-               BigEndian(spec.crc), TextField(spec.name), TextField(spec.version),
-               TextField(spec.extra), Bytes(64, 0x77)});
+Bytes Entry(const EntryFields& fields) {
+  return Join({BigEndian(fields.id), BigEndian(fields.length), BigEndian(fields.nextOffset),
+               BigEndian(fields.crc), TextField(fields.name), TextField(fields.version),
+               TextField(fields.extra), Bytes(64, 0x77)});
 }
 
-Bytes Block(uint8_t flashType, uint8_t flashParam, const std::vector<EntrySpec>& entries) {
+Bytes Block(uint8_t flashType, uint8_t flashParam, const std::vector<EntryFields>& entries) {
   Bytes block{flashType, flashParam};
-  for (const EntrySpec& entry : entries) {
+  for (const EntryFields& entry : entries) {
     const Bytes bytes = Entry(entry);
     block.insert(block.end(), bytes.begin(), bytes.end());
   }
@@ -258,7 +258,7 @@ class ReadTargetInfoBlockLength : public ReadTargetInfoTest,
                                   public testing::WithParamInterface<BlockLengthCase> {};
 
 TEST_P(ReadTargetInfoBlockLength, CountsOnlyWholeEntries) {
-  std::vector<EntrySpec> entries(GetParam().chunks);
+  std::vector<EntryFields> entries(GetParam().chunks);
   for (uint32_t i = 0; i < entries.size(); ++i) {
     entries[i].id = i + 1;
   }
