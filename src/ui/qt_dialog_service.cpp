@@ -22,15 +22,19 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-QString NameFilter(QString name, QString patterns) {
+// "binary File(*.abs) " and "*.abs" as "binary File (*.abs)". "*.*" means every file, also
+// one without an extension, which on this system is "*".
+QString NameFilter(QString name, const QString& patterns) {
   name = name.trimmed();
-  patterns = patterns.trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
-  const QString shown = QStringLiteral("(%1)").arg(patterns);
-  // "binary File(*.abs)" already ends with its patterns; Qt reads them from there.
+  const QString windowsPatterns = patterns.trimmed();
+  const QString shown = QStringLiteral("(%1)").arg(windowsPatterns);
   if (name.endsWith(shown)) {
-    return name;
+    name = name.chopped(shown.size()).trimmed();
   }
-  return QStringLiteral("%1 (%2)").arg(name, patterns);
+  QStringList qtPatterns = windowsPatterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  qtPatterns.replaceInStrings(QRegularExpression(QStringLiteral("^\\*\\.\\*$")),
+                              QStringLiteral("*"));
+  return QStringLiteral("%1 (%2)").arg(name, qtPatterns.join(QLatin1Char(' ')));
 }
 
 // A suffix for the save dialog from a filter such as "binary File(*.bin)"; empty for "*.*".

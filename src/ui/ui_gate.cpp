@@ -47,7 +47,7 @@ bool UiGate::Run(std::function<void()> call) {
     }
   }
   if (!done.valid()) {
-    call();  // already on the receiver's thread, which alone can detach the gate
+    call();  // already on the receiver's thread, the only one that detaches the gate
     return true;
   }
   return WaitUnlessDetached(done, detached_);
