@@ -16,8 +16,8 @@ struct ChunkSpec {
   std::string version;
   std::string extra;
   uint32_t payloadSize = 0;
-  bool withCrc = true;     // false: the header carries NCRC
-  uint32_t extent = 0;     // 0: header + payload rounded up to align
+  bool withCrc = true;  // false: the header carries NCRC
+  uint32_t extent = 0;  // 0: header + payload rounded up to align
   uint32_t align = 1024;
   uint8_t payloadSeed = 1;  // payload bytes are a pattern drawn from this seed
 };
