@@ -10,7 +10,10 @@
 #include <thread>
 
 #include "flash_fixture.h"
+#include "platform/port_map.h"
+#include "protocol/command.h"
 #include "pty_fixture.h"
+#include "serial/serial_port.h"
 #include "sim/bootloader_pty.h"
 
 namespace sim_test {
@@ -31,6 +34,7 @@ class PtyServerTest : public testing::Test {
     serving_ = std::thread([this] { served_ = server_->Serve(*box_, options_, stop_, error_); });
   }
   void TearDown() override {
+    platform::ClearPortOverrides();
     if (serving_.joinable()) {
       const uint64_t one = 1;
       EXPECT_EQ(write(stop_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
@@ -111,6 +115,24 @@ TEST_F(PtyServerTest, PacedLineTakesAtLeastTheLineTime) {
   const auto byteTime = std::chrono::microseconds(11'000'000 / kBaud);
   EXPECT_GE(elapsed, byteTime * static_cast<int>(answerSize));
   close(port);
+}
+
+// The serial layer's own termios driver, as the workers use it: each job opens the port,
+// probes and closes it again.
+TEST_F(PtyServerTest, SerialDriverTalksToTheBoxSessionAfterSession) {
+  Start(VersionConfig(32));
+  platform::SetPortOverride(1, server_->SlavePath());
+  for (int session = 0; session < 5; ++session) {
+    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0) << session;
+    EXPECT_EQ(SendCommand("comtest 10\r", 50), RC_SUCCESS) << session;
+    EXPECT_EQ(SendCommand("zeq  DVB-S", 100), RC_SUCCESS) << session;
+    ASSERT_EQ(SendCommandLine("address 4096\r"), RC_SUCCESS) << session;
+    uint8_t answer = 0;
+    EXPECT_EQ(ComRead(&answer, 1, 1000), 0) << session;
+    EXPECT_EQ(answer, 'O') << session;
+    ComClose();
+  }
+  EXPECT_EQ(Reported().size(), 10u);
 }
 
 }  // namespace
