@@ -23,6 +23,8 @@ constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr size_t kReadChunk = 4096;
 // About what a pseudo-terminal buffers; more would only be copied and refused.
 constexpr size_t kWriteChunk = 4096;
+// How long due answer bytes may gather before they are handed over together (see NextWakeNs).
+constexpr int64_t kBatchNs = 200'000;
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -39,44 +41,40 @@ struct TimedByte {
   int64_t dueNs;
 };
 
-// Both directions of the line. A byte is due when its time on the line has passed: the line
-// carries one byte after the other, each taking byteNs, and starts a byte no earlier than the
-// moment it was handed over. With a byte time of 0 every byte is due at once.
+// The line between host and box. Each direction carries one byte after the other, each
+// taking byteNs, and starts a byte no earlier than the moment it was handed over; a byte is
+// due at the end of its time on the line. With a byte time of 0 every byte is due at once.
+//
+// The box is given each host byte as soon as it is read, stamped with its due time, and its
+// answers are scheduled from that time: the host sees exactly what it would if the box waited
+// for every byte, and the server wakes only to hand answers over.
 class PacedLine {
  public:
   explicit PacedLine(uint32_t baudRate)
       : byteNs_(baudRate == 0 ? 0 : kBitsPerByte * kNsPerSecond / baudRate) {}
 
-  void FromHost(std::span<const uint8_t> bytes, int64_t nowNs) {
-    Schedule(bytes, nowNs, hostFreeNs_, toBox_);
-  }
-  // The box answers at the moment the byte it answers was due.
+  int64_t HostByteDue(int64_t handedOverNs) { return Next(handedOverNs, hostFreeNs_); }
   void FromBox(std::span<const uint8_t> bytes, int64_t sinceNs) {
-    Schedule(bytes, sinceNs, boxFreeNs_, toHost_);
+    for (const uint8_t value : bytes) {
+      toHost_.push_back({value, Next(sinceNs, boxFreeNs_)});
+    }
   }
-
-  std::deque<TimedByte>& ToBox() { return toBox_; }
   std::deque<TimedByte>& ToHost() { return toHost_; }
-  const std::deque<TimedByte>& ToBox() const { return toBox_; }
   const std::deque<TimedByte>& ToHost() const { return toHost_; }
 
  private:
-  void Schedule(std::span<const uint8_t> bytes, int64_t startNs, int64_t& freeNs,
-                std::deque<TimedByte>& queue) const {
-    for (const uint8_t value : bytes) {
-      freeNs = std::max(freeNs, startNs) + byteNs_;
-      queue.push_back({value, freeNs});
-    }
+  int64_t Next(int64_t startNs, int64_t& freeNs) const {
+    freeNs = std::max(freeNs, startNs) + byteNs_;
+    return freeNs;
   }
 
   int64_t byteNs_;
   int64_t hostFreeNs_ = 0;
   int64_t boxFreeNs_ = 0;
-  std::deque<TimedByte> toBox_;
   std::deque<TimedByte> toHost_;
 };
 
-// One pass of serving: what the box has to take and to send, and when to look again.
+// What the box has to send, and when to look again.
 class Session {
  public:
   Session(int master, Bootloader& box, const PtyOptions& options)
@@ -86,16 +84,16 @@ class Session {
         line_(options.baudRate),
         commandsReported_(box.Commands().size()) {}
 
-  void FeedDueBytes(int64_t nowNs);
-  // False on a write error.
-  bool WriteDueBytes(int64_t nowNs);
   // False on a read error.
   bool ReadHostBytes();
-  // Nanoseconds until the next byte falls due; nullopt when none waits for a time.
+  // False on a write error.
+  bool WriteDueBytes(int64_t nowNs);
+  // Nanoseconds until answer bytes are to be handed over; nullopt when none wait.
   std::optional<int64_t> NextWakeNs(int64_t nowNs) const;
   bool WriteBlocked() const { return writeBlocked_; }
 
  private:
+  void Feed(std::span<const uint8_t> bytes, int64_t readNs);
   void ReportCommands();
 
   int master_;
@@ -107,14 +105,24 @@ class Session {
   std::vector<uint8_t> answer_;
 };
 
-void Session::FeedDueBytes(int64_t nowNs) {
-  std::deque<TimedByte>& toBox = line_.ToBox();
-  while (!toBox.empty() && toBox.front().dueNs <= nowNs) {
-    const TimedByte byte = toBox.front();
-    toBox.pop_front();
+bool Session::ReadHostBytes() {
+  uint8_t buffer[kReadChunk];
+  while (true) {
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+      Feed(std::span(buffer, static_cast<size_t>(count)), NowNs());
+      continue;
+    }
+    return count < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+}
+
+void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
+  for (const uint8_t& byte : bytes) {
+    const int64_t dueNs = line_.HostByteDue(readNs);
     answer_.clear();
-    box_.ReceiveAt(static_cast<uint64_t>(byte.dueNs / 1000), std::span(&byte.value, 1), answer_);
-    line_.FromBox(answer_, byte.dueNs);
+    box_.ReceiveAt(static_cast<uint64_t>(dueNs / 1000), std::span(&byte, 1), answer_);
+    line_.FromBox(answer_, dueNs);
   }
   ReportCommands();
 }
@@ -149,33 +157,16 @@ bool Session::WriteDueBytes(int64_t nowNs) {
   return true;
 }
 
-bool Session::ReadHostBytes() {
-  uint8_t buffer[kReadChunk];
-  while (true) {
-    const ssize_t count = read(master_, buffer, sizeof buffer);
-    if (count > 0) {
-      line_.FromHost(std::span(buffer, static_cast<size_t>(count)), NowNs());
-      continue;
-    }
-    return count < 0 && (errno == EAGAIN || errno == EINTR);
-  }
-}
-
+// Due bytes are handed over in batches, a batch at most kBatchNs after its first byte fell due,
+// and the last byte of an answer, which the host may be waiting for, exactly when it is due.
+// Nothing leaves early, so the line never runs faster than its rate.
 std::optional<int64_t> Session::NextWakeNs(int64_t nowNs) const {
-  std::optional<int64_t> next;
-  const auto consider = [&next](const std::deque<TimedByte>& queue) {
-    if (!queue.empty()) {
-      next = std::min(next.value_or(queue.front().dueNs), queue.front().dueNs);
-    }
-  };
-  consider(line_.ToBox());
-  if (!writeBlocked_) {
-    consider(line_.ToHost());
-  }
-  if (!next) {
+  const std::deque<TimedByte>& toHost = line_.ToHost();
+  if (writeBlocked_ || toHost.empty()) {
     return std::nullopt;
   }
-  return std::max<int64_t>(*next - nowNs, 0);
+  const int64_t wakeNs = std::min(toHost.front().dueNs + kBatchNs, toHost.back().dueNs);
+  return std::max<int64_t>(wakeNs - nowNs, 0);
 }
 
 }  // namespace
@@ -211,14 +202,12 @@ PtyServer::~PtyServer() {
 }
 
 bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error) {
-  // Paced bytes are due every few microseconds; the default timer slack of 50 us would smear
-  // them.
+  // The last byte of an answer is handed over the moment it falls due; the default timer
+  // slack of 50 us would add to every turn of the conversation.
   prctl(PR_SET_TIMERSLACK, 1UL);
   Session session(master_, box, options);
   while (true) {
-    const int64_t nowNs = NowNs();
-    session.FeedDueBytes(nowNs);
-    if (!session.WriteDueBytes(nowNs)) {
+    if (!session.WriteDueBytes(NowNs())) {
       error = Reason("write to the pseudo-terminal");
       return false;
     }
