@@ -187,7 +187,7 @@ void Bootloader::State::Execute(const ParsedCommand& command, wire::Bytes& answe
       return;
     case Kind::TransferRaw:
       answer.push_back('O');
-      StartTransfer(TransferReceiver::Form::Plain, command.length);
+      StartTransfer(TransferReceiver::Form::Raw, command.length);
       return;
     case Kind::Burn:
       AnswerBurn(answer);

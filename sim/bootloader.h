@@ -52,7 +52,10 @@ uint32_t FlashSizeForType(uint8_t flashType);
 // - "address A" puts the cursor at A ('E' when A lies past the flash).
 // - "transfer N" and "transferraw N" write the block at the cursor; each accepted package
 //   advances the cursor past it, so the cursor ends at A + N. A package that would pass the
-//   end of the flash is answered 'E'.
+//   end of the flash is answered 'E'. The host sends chunk 0x04FB0100 as its length + 16
+//   bytes; a "transfer" block that begins with that chunk's header still ends at the chunk's
+//   end (its nextOffset): the rest of its extent is erased and the cursor moves on to the
+//   next chunk, as a move of it with S = 0 would.
 // - "move ID S" copies S bytes of the chunk ID, from where that chunk lies in the flash, to the
 //   cursor and advances the cursor by S. S = 0 stands for the chunk's extent (nextOffset, or
 //   length + 16 for the last chunk). An unknown ID, or a range past the flash, is answered 'E'.

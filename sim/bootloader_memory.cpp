@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "protocol/target_info.h"
+
 namespace sim {
 namespace {
 
@@ -67,6 +69,19 @@ bool Memory::Store(uint64_t address, std::span<const uint8_t> data) {
 void Memory::Accept(uint32_t cursor, uint32_t count) {
   cursor_ = cursor;
   transferred_ += count;
+}
+
+void Memory::EndChunkBlock(uint32_t blockStart, uint32_t length) {
+  if (length < kHeaderSize) {
+    return;
+  }
+  const std::span<const uint8_t> header(staging_.data() + blockStart, kHeaderSize);
+  const uint64_t chunkEnd = uint64_t{blockStart} + wire::U32At(header, 8);
+  if (wire::U32At(header, 0) != kZeroMoveChunkId || chunkEnd <= cursor_ || chunkEnd > Size()) {
+    return;
+  }
+  std::fill(staging_.begin() + cursor_, staging_.begin() + static_cast<ptrdiff_t>(chunkEnd), 0xFF);
+  cursor_ = static_cast<uint32_t>(chunkEnd);
 }
 
 uint32_t Memory::TransferredUnits() const {

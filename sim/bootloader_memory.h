@@ -37,6 +37,11 @@ class Memory {
   bool Store(uint64_t address, std::span<const uint8_t> data);
   // A transfer accepted count more bytes and its block now ends at cursor.
   void Accept(uint32_t cursor, uint32_t count);
+  // A "transfer" block of length bytes from blockStart is complete. The host sends the chunk
+  // 0x04FB0100 as its length + 16 bytes rather than its extent; such a block still ends at
+  // its chunk's end: the rest of the extent is erased and the cursor moves on to the next
+  // chunk.
+  void EndChunkBlock(uint32_t blockStart, uint32_t length);
   uint32_t TransferredUnits() const;
   void Burn();
 

@@ -14,13 +14,14 @@ constexpr size_t kCrcSize = 4;
 void TransferReceiver::Start(Form form, int32_t length, uint32_t blockStart) {
   buffer_.clear();
   nextNumber_ = 0;
+  chunkBlock_ = form != Form::Raw;
   blockStart_ = blockStart;
   length_ = length > 0 ? static_cast<uint32_t>(length) : 0;
   packages_ = (length_ + wire::kPackageSize - 1) / wire::kPackageSize;
   if (length_ == 0) {
     phase_ = Phase::Idle;
   } else {
-    phase_ = form == Form::Plain ? Phase::PlainData : Phase::Head;
+    phase_ = form == Form::Headed ? Phase::Head : Phase::PlainData;
   }
 }
 
@@ -120,6 +121,9 @@ void TransferReceiver::AcceptPackage(uint32_t number, Memory& memory) {
   const uint32_t size = PackageLength(number);
   ++nextNumber_;
   memory.Accept(blockStart_ + number * wire::kPackageSize + size, size);
+  if (nextNumber_ == packages_ && chunkBlock_) {
+    memory.EndChunkBlock(blockStart_, length_);
+  }
 }
 
 }  // namespace sim

@@ -14,7 +14,8 @@ namespace sim {
 
 class TransferReceiver {
  public:
-  enum class Form { Plain, Headed };
+  // Plain and Headed carry a chunk block ("transfer"), Raw any bytes ("transferraw").
+  enum class Form { Plain, Headed, Raw };
 
   // Expects a block of length bytes, to be stored from the memory's cursor on.
   void Start(Form form, int32_t length, uint32_t blockStart);
@@ -39,6 +40,7 @@ class TransferReceiver {
   void AcceptPackage(uint32_t number, Memory& memory);
 
   Phase phase_ = Phase::Idle;
+  bool chunkBlock_ = false;
   uint32_t length_ = 0;
   uint32_t blockStart_ = 0;
   uint32_t packages_ = 0;

@@ -82,11 +82,11 @@ TEST_F(CommandLine, ErasedFlashHasNoChunks) {
 }
 
 TEST_F(CommandLine, ListsAtMostFifteenChunks) {
-  std::vector<TestChunk> chunks;
+  std::vector<sim::ChunkSpec> chunks;
   for (uint32_t i = 0; i < 20; ++i) {
-    chunks.push_back({0x01FE0000 + i, "c" + std::to_string(i), 0, i == 19 ? 0U : 0x400U});
+    chunks.push_back(Chunk(0x01FE0000 + i, "c" + std::to_string(i), 0, 0x400, 1));
   }
-  MakeBox({}, BuildFlash(chunks, kTwoMiB));
+  MakeBox({}, FlashOf(chunks, kTwoMiB));
   const Bytes answer = Command("version -r");
   ASSERT_EQ(answer.size(), 2 + 1922 + 4u);
   EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 2), (Bytes{0x07, 0x82}));

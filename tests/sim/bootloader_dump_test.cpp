@@ -160,7 +160,7 @@ TEST_F(DumpTest, PacketFormReassemblesTheFlash) {
   for (const uint32_t version : {32U, 33U}) {
     sim::Config config = VersionConfig(version);
     config.flashType = 1;
-    MakeBox(config, BuildFlash(ThreeChunks(), 0x80000));
+    MakeBox(config, FlashOf(ThreeChunks(), 0x80000));
     EXPECT_EQ(DumpAll(*box_, version == 33), flash_) << version;
     EXPECT_EQ(Command("address 0"), Bytes{'O'}) << version;
   }

@@ -207,7 +207,7 @@ TEST_F(TransferTest, BurnErrorLeavesTheFlashAlone) {
 // A chunk-by-chunk download from address 0: kept chunks are moved, chosen ones sent.
 TEST_F(TransferTest, ChunkDownloadReplacesOnlyTheSentChunk) {
   MakeBox(VersionConfig(32));
-  const Bytes newFlash = BuildFlash(ThreeChunks(), kTwoMiB, 77);
+  const Bytes newFlash = FlashOf(ThreeChunks(77), kTwoMiB);
   const std::span<const uint8_t> newApp = std::span(newFlash).subspan(0x4000, 0x10000);
   ASSERT_NE(Bytes(newApp.begin(), newApp.end()),
             Bytes(flash_.begin() + 0x4000, flash_.begin() + 0x14000));
@@ -226,10 +226,41 @@ TEST_F(TransferTest, ChunkDownloadReplacesOnlyTheSentChunk) {
                                       "move 83558656 0", "burn"}));
 }
 
+// The host sends chunk 0x04FB0100 as its length + 16 bytes, not its extent; the chunks after
+// it must stay in place all the same.
+TEST_F(TransferTest, ShortBlockOfTheZeroMoveChunkEndsAtItsExtent) {
+  std::vector<sim::ChunkSpec> layout = sim::DemoLayout();  // 1 MiB, 0x04FB0100 second
+  ASSERT_EQ(layout[1].id, kDataId);
+  layout[1].payloadSize = 0x70000;
+  sim::Config config = VersionConfig(32);
+  config.flashType = 3;
+  MakeBox(config, FlashOf(layout, 0x100000));
+  layout[1].payloadSize = 0x6A000;  // the new main code is shorter
+  layout[1].payloadSeed = 99;
+  const Bytes image = sim::BuildImage(layout);
+  const uint32_t blockSize = 112 + 0x6A000 + 16;
+  const std::span<const uint8_t> block = std::span(image).subspan(0x10000, blockSize);
+
+  ASSERT_EQ(Command("address 0"), Bytes{'O'});
+  ASSERT_EQ(Command("move 3808428048 65536"), Bytes{'O'});
+  SendBlock(Form::Headed, block);
+  EXPECT_EQ(box_->Cursor(), 0x90000u);
+  ASSERT_EQ(Command("move 33423872 131072"), Bytes{'O'});
+  ASSERT_EQ(Command("move 50135808 262144"), Bytes{'O'});
+  ASSERT_EQ(Command("move 66847744 0"), Bytes{'O'});
+  ASSERT_EQ(Command("burn").back(), 'F');
+
+  Bytes expected = flash_;
+  std::copy(block.begin(), block.end(), expected.begin() + 0x10000);
+  std::fill(expected.begin() + 0x10000 + blockSize, expected.begin() + 0x90000, 0xFF);
+  ASSERT_NE(expected, flash_);
+  EXPECT_EQ(box_->Flash(), expected);
+}
+
 // A whole image without its bootloader: sent from the first chunk's extent on.
 TEST_F(TransferTest, WholeImageFromAnAddressKeepsTheBytesBeforeIt) {
   MakeBox(VersionConfig(32));
-  const Bytes image = BuildFlash(ThreeChunks(), 0x14200, 99);
+  const Bytes image = sim::BuildImage(ThreeChunks(99));
   ASSERT_EQ(Command("address 16384"), Bytes{'O'});
   SendBlock(Form::Raw, std::span(image).subspan(0x4000));
   ASSERT_EQ(Command("burn").back(), 'F');

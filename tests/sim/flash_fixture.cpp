@@ -1,35 +1,33 @@
 #include "flash_fixture.h"
 
-#include <algorithm>
-
 #include "protocol/crc32.h"
 
 namespace sim_test {
 
-Bytes BuildFlash(const std::vector<TestChunk>& chunks, uint32_t size, uint8_t seed) {
-  Bytes flash(size, 0xFF);
-  uint32_t offset = 0;
-  for (const TestChunk& chunk : chunks) {
-    Bytes header(128, 0xFF);
-    const uint32_t length = 112 + chunk.payloadSize;
-    std::fill(header.begin() + 16, header.begin() + 64, 0);
-    std::copy(chunk.name.begin(), chunk.name.end(), header.begin() + 16);
-    const Bytes payload = Pattern(chunk.payloadSize, static_cast<uint8_t>(seed + offset / 1024));
-    const Bytes covered = Concat({std::span(header).subspan(16), payload});
-    const uint32_t crc = chunk.withCrc ? Crc(covered) : 0x4E435243;
-    const Bytes numbers = Concat(
-        {BigEndian(chunk.id), BigEndian(length), BigEndian(chunk.nextOffset), BigEndian(crc)});
-    std::copy(numbers.begin(), numbers.end(), flash.begin() + offset);
-    std::copy(covered.begin(), covered.end(), flash.begin() + offset + 16);
-    offset += chunk.nextOffset;
-  }
-  return flash;
+sim::ChunkSpec Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
+                     uint8_t seed) {
+  sim::ChunkSpec chunk;
+  chunk.id = id;
+  chunk.name = std::move(name);
+  chunk.payloadSize = payloadSize;
+  chunk.extent = extent;
+  chunk.payloadSeed = seed;
+  return chunk;
 }
 
-std::vector<TestChunk> ThreeChunks() {
-  return {{kBootId, "boot", 0x1000, 0x4000, false},
-          {kAppId, "app", 0x8000, 0x10000},
-          {kDataId, "data", 0x1F0 - 112, 0}};
+std::vector<sim::ChunkSpec> ThreeChunks(uint8_t seed) {
+  std::vector<sim::ChunkSpec> chunks = {Chunk(kBootId, "boot", 0x1000, 0x4000, seed),
+                                        Chunk(kAppId, "app", 0x8000, 0x10000, seed + 1),
+                                        Chunk(kDataId, "data", 0x1F0 - 112, 0, seed + 2)};
+  chunks[0].version = "V1.00";
+  chunks[0].withCrc = false;
+  return chunks;
+}
+
+Bytes FlashOf(std::span<const sim::ChunkSpec> chunks, uint32_t size) {
+  Bytes flash = sim::BuildImage(chunks);
+  flash.resize(size, 0xFF);
+  return flash;
 }
 
 uint32_t Crc(std::span<const uint8_t> bytes) {

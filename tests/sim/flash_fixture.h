@@ -13,31 +13,26 @@
 #include <vector>
 
 #include "sim/bootloader.h"
+#include "sim/image_builder.h"
 
 namespace sim_test {
 
 using Bytes = std::vector<uint8_t>;
-
-struct TestChunk {
-  uint32_t id;
-  std::string name;
-  uint32_t payloadSize;
-  uint32_t nextOffset;  // 0 for the last chunk
-  bool withCrc = true;
-};
 
 inline constexpr uint32_t kBootId = 0xE3000010;
 inline constexpr uint32_t kAppId = 0x01FE0001;
 inline constexpr uint32_t kDataId = 0x04FB0100;
 inline constexpr uint32_t kTwoMiB = 0x200000;
 
-// Chunks one after another from offset 0, each a 128-byte header (bytes 64..127 0xFF) and a
-// payload drawn from seed; the rest of size is 0xFF.
-Bytes BuildFlash(const std::vector<TestChunk>& chunks, uint32_t size, uint8_t seed = 1);
+sim::ChunkSpec Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
+                     uint8_t seed);
 
 // boot (0x4000 bytes at 0), app (0x10000 at 0x4000) and a last data chunk (length 0x1F0, so
-// an extent of 0x200, at 0x14000) in 2 MiB of flash.
-std::vector<TestChunk> ThreeChunks();
+// an extent of 0x200 as the box counts it, at 0x14000); seed varies the payloads.
+std::vector<sim::ChunkSpec> ThreeChunks(uint8_t seed = 1);
+
+// The image of the chunks, padded with 0xFF to size: a flash that holds them.
+Bytes FlashOf(std::span<const sim::ChunkSpec> chunks, uint32_t size);
 
 uint32_t Crc(std::span<const uint8_t> bytes);
 Bytes BigEndian(uint32_t value);
@@ -61,7 +56,7 @@ inline sim::Config VersionConfig(uint32_t version) {
 // Talks to a Bootloader byte for byte, as the host does.
 class BoxTest : public testing::Test {
  protected:
-  void MakeBox(sim::Config config, Bytes flash = BuildFlash(ThreeChunks(), kTwoMiB)) {
+  void MakeBox(sim::Config config, Bytes flash = FlashOf(ThreeChunks(), kTwoMiB)) {
     flash_ = flash;
     box_ = std::make_unique<sim::Bootloader>(std::move(flash), config);
   }

@@ -25,7 +25,7 @@ class PtyServerTest : public testing::Test {
     std::string error;
     server_ = sim::PtyServer::Open(error);
     ASSERT_NE(server_, nullptr) << error;
-    box_ = std::make_unique<sim::Bootloader>(BuildFlash(ThreeChunks(), kTwoMiB), config);
+    box_ = std::make_unique<sim::Bootloader>(FlashOf(ThreeChunks(), kTwoMiB), config);
     options_.baudRate = baudRate;
     options_.onCommand = [this](const std::string& command) {
       const std::lock_guard lock(mutex_);

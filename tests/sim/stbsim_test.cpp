@@ -85,7 +85,7 @@ class StbsimTest : public testing::Test {
 };
 
 TEST_F(StbsimTest, ServesTheFlashFileAndSavesItOnStop) {
-  const Bytes image = BuildFlash(ThreeChunks(), 0x14200);
+  const Bytes image = sim::BuildImage(ThreeChunks());
   WriteFile(dir_.Path() / "image.bin", image);
   const fs::path link = dir_.Path() / "box";
   const std::string first = Launch(

@@ -18,7 +18,7 @@ class VirtualTargetTest : public testing::Test {
   }
   void TearDown() override { ComClose(); }
 
-  sim::Bootloader box_{BuildFlash(ThreeChunks(), kTwoMiB), VersionConfig(16)};
+  sim::Bootloader box_{FlashOf(ThreeChunks(), kTwoMiB), VersionConfig(16)};
   sim::VirtualTarget target_{box_};
   platform::VirtualLine line_;
   platform::ScopedVirtualLine installed_{line_};
