@@ -74,8 +74,9 @@ bool DumpSender::Take(uint8_t byte, const Memory& memory, Faults& remaining, wir
       }
       return true;
     case Phase::AwaitHeadAccepted:
+      // The host answers a head it does not trust with 'H', then asks again with another 'H'.
       if (byte == 'H') {
-        SendHead(remaining, answer);
+        phase_ = Phase::AwaitRequest;
       } else if (byte == 'G') {
         SendBody(memory, remaining, answer);
         phase_ = Phase::AwaitReturnHead;

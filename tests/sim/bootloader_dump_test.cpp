@@ -116,7 +116,9 @@ TEST_F(DumpTest, Version33HeadsCarryCrcsAndWaitForTheGoAhead) {
   MakeBox(VersionConfig(33));
   ASSERT_EQ(Command("dump 0 0"), BigEndian(kTwoMiB));
   EXPECT_EQ(Send(Bytes{'H'}), Head(0, 1024, true));
-  EXPECT_EQ(Send(Bytes{'H'}), Head(0, 1024, true));  // a head the host did not trust
+  // A head the host does not trust: 'H' to reject it, 'H' to ask again.
+  EXPECT_EQ(Send(Bytes{'H'}), Bytes{});
+  EXPECT_EQ(Send(Bytes{'H'}), Head(0, 1024, true));
   EXPECT_EQ(Send(Bytes{'G'}), WithCrc(Bytes(flash_.begin(), flash_.begin() + 1024)));
   EXPECT_EQ(Send(ReturnHead('O', 0)), Bytes{});
   EXPECT_EQ(Send(Bytes{'H'}), Head(1, 1024, true));
