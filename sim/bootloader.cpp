@@ -1,6 +1,7 @@
 #include "sim/bootloader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -24,32 +25,19 @@ constexpr size_t kMaxLine = 64;
 constexpr uint32_t kMaxPattern = 1024;
 constexpr int kMaxBurnCount = 9999;
 
+constexpr uint32_t k512KiB = 0x80000;
+constexpr uint32_t k1MiB = 0x100000;
+constexpr uint32_t k2MiB = 0x200000;
+// Flash size by flash type 0 to 16 (0: none). The box keeps a table of its own, written apart
+// from the host's decoding, so that the tests check one against the other.
+constexpr std::array<uint32_t, 17> kFlashSizes = {0,     k512KiB, k512KiB, k1MiB, k1MiB,   k2MiB,
+                                                  k2MiB, k512KiB, k1MiB,   k1MiB, k512KiB, k1MiB,
+                                                  k2MiB, k1MiB,   k2MiB,   k2MiB, k2MiB};
+
 }  // namespace
 
 uint32_t FlashSizeForType(uint8_t flashType) {
-  switch (flashType) {
-    case 1:
-    case 2:
-    case 7:
-    case 10:
-      return 0x80000;
-    case 3:
-    case 4:
-    case 8:
-    case 9:
-    case 11:
-    case 13:
-      return 0x100000;
-    case 5:
-    case 6:
-    case 12:
-    case 14:
-    case 15:
-    case 16:
-      return 0x200000;
-    default:
-      return 0;
-  }
+  return flashType < kFlashSizes.size() ? kFlashSizes[flashType] : 0;
 }
 
 namespace {

@@ -195,8 +195,19 @@ TEST_F(CommandLine, FlashTakesTheSizeOfItsType) {
   config.flashType = 0;
   MakeBox(config, Bytes(3000, 0));
   EXPECT_EQ(box_->Flash().size(), 3000u);
-  EXPECT_EQ(sim::FlashSizeForType(13), 0x100000u);
-  EXPECT_EQ(sim::FlashSizeForType(17), 0u);
+}
+
+TEST(FlashSizeForType, FollowsTheTypeLists) {
+  const std::vector<std::pair<std::vector<int>, uint32_t>> lists = {
+      {{1, 2, 7, 10}, 0x80000},
+      {{3, 4, 8, 9, 11, 13}, 0x100000},
+      {{5, 6, 12, 14, 15, 16}, 0x200000},
+      {{0, 17, 18, 255}, 0}};
+  for (const auto& [types, size] : lists) {
+    for (const int type : types) {
+      EXPECT_EQ(sim::FlashSizeForType(static_cast<uint8_t>(type)), size) << type;
+    }
+  }
 }
 
 }  // namespace
