@@ -2,7 +2,9 @@
 
 // The box's side of "dump\r" (plain form: total, the host's 'O', every byte, CRC) and
 // "dump %u %u\r" (packet form: total, then one package per 'H', blank ranges as "BLANKPCK",
-// head CRCs and the host's 'G' from version 33, the host's 9-byte return head after each).
+// the host's 9-byte return head after each; from version 33 the head carries CRCs and the body
+// waits for the host's 'G', while an 'H' rejects the head and the next 'H' asks for it again).
+// A package the host answers 'E' (or with a spoilt return head) goes out again at the next 'H'.
 
 #include <cstdint>
 
