@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "protocol/target_info.h"
@@ -35,11 +35,11 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   // that does not consult the cancel flag still shows its message.
   void Cancel();
   // From now on the worker touches the panel no more.
-  void Detach() { view_->Detach(); }
+  void Detach() { view_.Detach(); }
   // Waits for the worker to end (command line and tests; the panel never waits).
   void Wait() { worker_.Join(); }
 
-  // The worker's procedure: waits 300 ms, takes its turn on the port, runs RunUpload and
+  // The worker's procedure: takes its turn on the port, waits 300 ms, runs RunUpload and
   // shows the save step and "Finish" on success; closes the port and clears the cancel flag
   // in every case. Returns 0.
   static int32_t UploadThread(const std::shared_ptr<DumpDialog>& panel);
@@ -55,11 +55,19 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   const TargetInfo& FlashInformation() const { return flashInfo_; }
 
  private:
+  // The cancel flag is raised only for a worker that has not yet ended, so a "Cancel" after
+  // the end can not stop the next job's probe at once.
+  void ClearCancelFlagUnlessCancelled();
+  void EndCancelling();
+  bool Cancelled();
+
   std::string outputPath_;
   TargetInfo flashInfo_{};
-  std::shared_ptr<UploadLink> view_;
+  UploadLink view_;
   WorkerThread worker_;
-  std::atomic<bool> cancelled_{false};
+  std::mutex cancelMutex_;
+  bool cancelled_ = false;
+  bool ended_ = false;
 };
 
 // The dump's progress: bar 1034 and its label.
