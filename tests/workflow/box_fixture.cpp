@@ -1,0 +1,91 @@
+#include "box_fixture.h"
+
+#include <fstream>
+
+#include "image/chunk_selection.h"
+#include "platform/port_map.h"
+#include "protocol/command.h"
+#include "protocol/target_info.h"
+#include "serial/serial_port.h"
+
+namespace workflow_test {
+
+std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
+  return {
+      {kBootChunkId, "boot", "B1.00", "loader", 1900, false, 0, 1024, seed},
+      {kZeroMoveChunkId, "config", "C1", "", 400, false, 0, 1024, uint8_t(seed + 1)},
+      {kKernelId, "kernel", "K2", "main", 3000, true, 0, 1024, uint8_t(seed + 2)},
+      {kRootId, "root", "R3", "", 2000, false, 0, 1024, uint8_t(seed + 3)},
+      {kDataId, "data", "D4", "", 1000, true, 0, 1024, uint8_t(seed + 4)},
+  };
+}
+
+std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.payloadSize = size;
+  spec.payloadSeed = seed;
+  return sim::PayloadFor(spec);
+}
+
+std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks) {
+  const std::vector<uint8_t> image = sim::BuildImage(chunks);
+  std::vector<uint32_t> offsets;
+  uint32_t offset = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    offsets.push_back(offset);
+    offset += uint32_t(image[offset + 8]) << 24 | uint32_t(image[offset + 9]) << 16 |
+              uint32_t(image[offset + 10]) << 8 | image[offset + 11];
+  }
+  return offsets;
+}
+
+BoxFixture::BoxFixture() {
+  PortSettings = {};
+  platform::ClearPortOverrides();
+  protocolVersion = 32;
+  SetCancelFlag(0);
+  bootVersionText.fill(0);
+}
+
+BoxFixture::~BoxFixture() {
+  ComClose();
+  SetCancelFlag(0);
+}
+
+void BoxFixture::StartBox(sim::Config config, std::vector<uint8_t> flash) {
+  flash_ = flash.empty() ? sim::BuildImage(StandardChunks()) : std::move(flash);
+  box_ = std::make_unique<sim::Bootloader>(flash_, config);
+  target_ = std::make_unique<sim::VirtualTarget>(*box_);
+  line_.SetTarget(target_.get());
+}
+
+void BoxFixture::Connect() {
+  WorkerFrame frame = Frame();
+  ConnectWorker(frame);
+  ComClose();
+  ASSERT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
+}
+
+std::string BoxFixture::WriteFile(const std::string& name,
+                                  const std::vector<uint8_t>& bytes) const {
+  std::ofstream file(dir_.Path() / name, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return (dir_.Path() / name).string();
+}
+
+std::vector<std::string> BoxFixture::DownloadCommands() const {
+  std::vector<std::string> commands;
+  for (const std::string& command : box_->Commands()) {
+    if (!command.starts_with("comtest") && !command.starts_with("version")) {
+      commands.push_back(command);
+    }
+  }
+  return commands;
+}
+
+std::string BoxFixture::HostText() const {
+  const std::vector<uint8_t> bytes = line_.HostBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace workflow_test
