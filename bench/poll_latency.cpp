@@ -1,0 +1,128 @@
+// How fast a waiting read sees a byte, and what waiting costs, through the termios driver on a
+// pseudo-terminal. The far end writes one byte at a random moment of the reader's poll rhythm;
+// the latency is from that write to ComRead returning the byte. Then one read waits in vain
+// for its whole budget and its processor time is taken.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "platform/port_map.h"
+#include "platform/pseudo_terminal.h"
+#include "serial/serial_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+constexpr int kSamples = 2000;
+constexpr int32_t kReadBudget = 1000;
+constexpr int32_t kIdleBudget = 5000;  // about 5 s of poll pauses
+constexpr int32_t kComNumber = 1;
+constexpr int kMinDelayUs = 100;
+constexpr int kMaxDelayUs = 1500;
+
+struct Handshake {
+  std::binary_semaphore readerWaiting{0};
+  std::atomic<Clock::time_point> sentAt{};
+};
+
+void FarEnd(int master, Handshake& handshake) {
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> delayUs(kMinDelayUs, kMaxDelayUs);
+  for (int sample = 0; sample < kSamples; ++sample) {
+    handshake.readerWaiting.acquire();
+    std::this_thread::sleep_for(microseconds(delayUs(random)));
+    const auto byte = static_cast<uint8_t>(sample);
+    handshake.sentAt.store(Clock::now());
+    if (write(master, &byte, 1) != 1) {
+      return;
+    }
+  }
+}
+
+// Latencies in microseconds, one per byte that arrived intact.
+std::vector<int64_t> MeasureLatencies(int master) {
+  Handshake handshake;
+  std::thread farEnd(FarEnd, master, std::ref(handshake));
+  std::vector<int64_t> latencies;
+  for (int sample = 0; sample < kSamples; ++sample) {
+    handshake.readerWaiting.release();
+    uint8_t byte = 0;
+    const bool arrived = ComRead(&byte, 1, kReadBudget) == 0;
+    const auto latency = Clock::now() - handshake.sentAt.load();
+    if (arrived && byte == static_cast<uint8_t>(sample)) {
+      latencies.push_back(std::chrono::duration_cast<microseconds>(latency).count());
+    }
+  }
+  farEnd.join();
+  return latencies;
+}
+
+microseconds ThreadCpuTime() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto add = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + microseconds(t.tv_usec);
+  };
+  return add(usage.ru_utime) + add(usage.ru_stime);
+}
+
+struct IdleCost {
+  double wallMs;
+  double cpuMs;
+};
+
+IdleCost MeasureIdleRead() {
+  uint8_t byte = 0;
+  const auto cpuBefore = ThreadCpuTime();
+  const auto start = Clock::now();
+  ComRead(&byte, 1, kIdleBudget);
+  const auto wall = Clock::now() - start;
+  const auto cpu = ThreadCpuTime() - cpuBefore;
+  return {std::chrono::duration<double, std::milli>(wall).count(),
+          std::chrono::duration<double, std::milli>(cpu).count()};
+}
+
+int64_t Percentile(const std::vector<int64_t>& sorted, int percent) {
+  return sorted[(sorted.size() - 1) * static_cast<size_t>(percent) / 100];
+}
+
+}  // namespace
+
+int main() {
+  platform::PseudoTerminal pty;
+  platform::SetPortOverride(kComNumber, pty.SlavePath());
+  if (ComOpen(kComNumber, 115200, 2, 1) != 0) {
+    std::printf("open failed: %s\n", ComLastOpenFailure().reason.c_str());
+    return 1;
+  }
+
+  std::vector<int64_t> latencies = MeasureLatencies(pty.MasterFd());
+  const IdleCost idle = MeasureIdleRead();
+  ComClose();
+  if (latencies.empty()) {
+    std::printf("no byte arrived\n");
+    return 1;
+  }
+  std::sort(latencies.begin(), latencies.end());
+
+  std::printf("samples: %zu of %d\n", latencies.size(), kSamples);
+  std::printf("latency_p10_us: %lld\n", static_cast<long long>(Percentile(latencies, 10)));
+  std::printf("latency_p90_us: %lld\n", static_cast<long long>(Percentile(latencies, 90)));
+  std::printf("latency_p99_us: %lld\n", static_cast<long long>(Percentile(latencies, 99)));
+  std::printf("latency_max_us: %lld\n", static_cast<long long>(latencies.back()));
+  std::printf("idle_read_budget: %d polls, wall %.1f ms, cpu %.2f ms\n", kIdleBudget, idle.wallMs,
+              idle.cpuMs);
+  std::printf("latency_median_us: %lld\n", static_cast<long long>(Percentile(latencies, 50)));
+  std::printf("idle_cpu_percent: %.2f\n", 100.0 * idle.cpuMs / idle.wallMs);
+  return latencies.size() == kSamples ? 0 : 1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/serial_driver.h"
+
+namespace platform {
+
+// The c_cflag bits that hold the line speed. The speed is applied and checked apart from the
+// other settings, since rates such as 14400 need termios2. With the input-speed bits (CIBAUD)
+// clear, the input runs at the output speed.
+inline constexpr tcflag_t kOutputSpeedBits = CBAUD | CBAUDEX;
+inline constexpr tcflag_t kSpeedBits = kOutputSpeedBits | CIBAUD;
+
+// A pseudo-terminal has no wire: whatever it is asked, it keeps parity generation off.
+inline constexpr tcflag_t kPseudoTerminalDroppedBits = PARENB;
+
+// Whether a line can be built for these settings: a rate above 0 (0 means "hang up" to termios)
+// and one of the five parity codes.
+bool IsSupported(const LineSettings& settings);
+
+// The Bxxx constant for a rate the classic termios interface knows; nothing for any other rate
+// (14400, 56000, ...), which must be set through termios2.
+std::optional<speed_t> StandardSpeed(uint32_t baudRate);
+
+// `base` turned into the line the serial layer wants: raw 8-bit bytes in both directions, the
+// parity and stop bits of `settings`, no flow control of any kind, and reads that return at
+// once with what is there. Every mode flag is decided here, none is inherited from `base`.
+// A standard rate is set for both directions; for any other rate the output speed bits of
+// `base` stay, and the input always follows the output.
+termios BuildLineTermios(const termios& base, const LineSettings& settings);
+
+// Whether the device holds what was asked: the same mode flags, VMIN and VTIME, leaving out
+// the speed bits and the c_cflag bits in `mayDiffer`.
+bool LineTermiosApplied(const termios& wanted, const termios& actual, tcflag_t mayDiffer);
+
+}  // namespace platform
