@@ -52,8 +52,11 @@ BoxFixture::~BoxFixture() {
   SetCancelFlag(0);
 }
 
-void BoxFixture::StartBox(sim::Config config, std::vector<uint8_t> flash) {
-  flash_ = flash.empty() ? sim::BuildImage(StandardChunks()) : std::move(flash);
+void BoxFixture::StartBox(sim::Config config, std::optional<std::vector<uint8_t>> contents) {
+  flash_ = contents ? std::move(*contents) : sim::BuildImage(StandardChunks());
+  if (const uint32_t size = sim::FlashSizeForType(config.flashType); size != 0) {
+    flash_.resize(size, 0xFF);
+  }
   box_ = std::make_unique<sim::Bootloader>(flash_, config);
   target_ = std::make_unique<sim::VirtualTarget>(*box_);
   line_.SetTarget(target_.get());
@@ -71,6 +74,12 @@ std::string BoxFixture::WriteFile(const std::string& name,
   std::ofstream file(dir_.Path() / name, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return (dir_.Path() / name).string();
+}
+
+std::vector<uint8_t> BoxFixture::FlashWith(size_t offset, const std::vector<uint8_t>& bytes) const {
+  std::vector<uint8_t> flash = flash_;
+  std::copy(bytes.begin(), bytes.end(), flash.begin() + long(offset));
+  return flash;
 }
 
 std::vector<std::string> BoxFixture::DownloadCommands() const {

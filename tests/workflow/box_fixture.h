@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ class BoxFixture : public testing::Test {
   BoxFixture();
   ~BoxFixture() override;
 
-  void StartBox(sim::Config config = {}, std::vector<uint8_t> flash = {});
+  // A box whose flash holds the given contents (the standard image when none), padded to its
+  // flash type's size as the box pads it.
+  void StartBox(sim::Config config = {}, std::optional<std::vector<uint8_t>> contents = {});
   // Puts a different target on the line (the flash information stays in the job).
   void UseTarget(platform::TargetModel& target) { line_.SetTarget(&target); }
 
@@ -47,6 +50,8 @@ class BoxFixture : public testing::Test {
   WorkerFrame Frame(ChunkChoice choice = {}) { return {job_, link_, std::move(choice)}; }
 
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  // The flash before the download with bytes written over it from offset on.
+  std::vector<uint8_t> FlashWith(size_t offset, const std::vector<uint8_t>& bytes) const;
   // What the box accepted after the probe and the flash information.
   std::vector<std::string> DownloadCommands() const;
   std::string HostText() const;

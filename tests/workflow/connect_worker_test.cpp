@@ -66,7 +66,7 @@ TEST_F(ConnectWorkerTest, ASecondConnectReplacesTheBootVersionEntirely) {
 
 TEST_F(ConnectWorkerTest, NoChunkLeavesTheBootVersionAllZero) {
   bootVersionText.fill(0x55);
-  StartBox({}, std::vector<uint8_t>(4096, 0xFF));
+  StartBox({}, std::vector<uint8_t>{});
   RunConnect();
   EXPECT_EQ(job_->targetInfo.chunkCount, 0u);
   EXPECT_EQ(bootVersionText, VersionBytes(""));

@@ -103,7 +103,10 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
     Answer(MoveLine(kZeroMoveChunkId, 0), "O");
   }
 
-  int32_t Extent(size_t index) const { return int32_t(offsets_[index + 1] - offsets_[index]); }
+  int32_t Extent(size_t index) const {
+    const ChunkInfo& chunk = job_->targetInfo.chunks[index];
+    return int32_t(chunk.nextOffset != 0 ? chunk.nextOffset : chunk.length + 16);
+  }
   uint32_t Offset(size_t index) const { return offsets_[index]; }
 
   test_support::ScriptedTarget script_;

@@ -62,20 +62,15 @@ class DownloadWorkerTest : public BoxFixture {
     return choice;
   }
 
+  // The target's extent of a chunk: the block a file for it fills.
   uint32_t Extent(size_t index) const {
-    return index + 1 < offsets_.size() ? offsets_[index + 1] - offsets_[index]
-                                       : uint32_t(flash_.size()) - offsets_[index];
+    const ChunkInfo& chunk = job_->targetInfo.chunks[index];
+    return chunk.nextOffset != 0 ? chunk.nextOffset : chunk.length + 16;
   }
 
   // The flash outside one chunk is what it was before the download.
   void ExpectOnlyChunkChanged(size_t index, const std::vector<uint8_t>& block) const {
-    const std::vector<uint8_t>& flash = box_->Flash();
-    ASSERT_EQ(flash.size(), flash_.size());
-    EXPECT_EQ(Slice(flash, 0, offsets_[index]), Slice(flash_, 0, offsets_[index]));
-    EXPECT_EQ(Slice(flash, offsets_[index], block.size()), block);
-    const size_t after = offsets_[index] + block.size();
-    EXPECT_EQ(Slice(flash, after, flash.size() - after),
-              Slice(flash_, after, flash.size() - after));
+    EXPECT_EQ(box_->Flash(), FlashWith(offsets_[index], block));
   }
 
   const std::vector<sim::ChunkSpec> chunks_ = StandardChunks();
@@ -84,11 +79,10 @@ class DownloadWorkerTest : public BoxFixture {
 
 TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(7));
-  ASSERT_EQ(image.size(), flash_.size());
   EXPECT_EQ(Download({1, 1, WriteFile("new.abs", image), {}}), 1);
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn"));
-  EXPECT_EQ(box_->Flash(), image);
+  EXPECT_EQ(box_->Flash(), FlashWith(0, image));
   EXPECT_EQ(job_->burnLength, int32_t(image.size()));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
@@ -102,9 +96,7 @@ TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("address " + std::to_string(start),
                           "transferraw " + std::to_string(image.size() - start), "burn"));
-  EXPECT_EQ(Slice(box_->Flash(), 0, start), Slice(flash_, 0, start));
-  EXPECT_EQ(Slice(box_->Flash(), start, image.size() - start),
-            Slice(image, start, image.size() - start));
+  EXPECT_EQ(box_->Flash(), FlashWith(start, Slice(image, start, image.size() - start)));
   EXPECT_EQ(job_->burnLength, int32_t(image.size() - start));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
@@ -117,7 +109,7 @@ TEST_F(DownloadWorkerTest, WholeImageIsSentUnexaminedEvenWhenItIsNoImage) {
     bytes[i] = uint8_t(i * 7);
   }
   EXPECT_EQ(Download({1, 1, WriteFile("junk.bin", bytes), {}}), 1);
-  EXPECT_EQ(Slice(box_->Flash(), 0, bytes.size()), bytes);
+  EXPECT_EQ(box_->Flash(), FlashWith(0, bytes));
 }
 
 TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {

@@ -62,7 +62,7 @@ TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
 }
 
 TEST_F(DumpDialogTest, AnEmptyFlashGivesAnEmptyFile) {
-  StartBox({}, std::vector<uint8_t>{});
+  StartBox({.flashType = 0}, std::vector<uint8_t>{});  // a type without a size: no flash
   dir_.WriteFile("dump.bin", "old");
   Upload();
   EXPECT_EQ(ReadOutput(), "");
