@@ -16,35 +16,24 @@ using testing::HasSubstr;
 constexpr const char* kSettings =
     "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 
+sim::ChunkSpec Spec(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
+                    uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.id = id;
+  spec.name = name;
+  spec.version = "V1";
+  spec.payloadSize = payloadSize;
+  spec.withCrc = withCrc;
+  spec.payloadSeed = seed;
+  return spec;
+}
+
+// Bootloader 2048 bytes, config 1024 (masked), kernel 4096, data (last).
 std::vector<sim::ChunkSpec> Chunks(uint8_t seed) {
-  return {
-      {.id = 0xE3000010,
-       .name = "boot",
-       .version = "B1.00",
-       .extra = "",
-       .payloadSize = 1900,
-       .withCrc = false,
-       .payloadSeed = seed},
-      {.id = 0x04FB0100,
-       .name = "config",
-       .version = "C1",
-       .extra = "",
-       .payloadSize = 400,
-       .withCrc = false,
-       .payloadSeed = uint8_t(seed + 1)},
-      {.id = 0x01FE0002,
-       .name = "kernel",
-       .version = "K2",
-       .extra = "",
-       .payloadSize = 3000,
-       .payloadSeed = uint8_t(seed + 2)},
-      {.id = 0x03FC0004,
-       .name = "data",
-       .version = "D4",
-       .extra = "",
-       .payloadSize = 1000,
-       .payloadSeed = uint8_t(seed + 3)},
-  };
+  return {Spec(0xE3000010, "boot", 1900, false, seed),
+          Spec(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
+          Spec(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),
+          Spec(0x03FC0004, "data", 1000, true, uint8_t(seed + 3))};
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
@@ -86,7 +75,7 @@ TEST_F(CliTest, InfoPrintsTheChunkTable) {
   const Finished run = Cli({"info"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("0x01FE0002  kernel"));
-  EXPECT_THAT(run.out, HasSubstr("0xE3000010  boot             B1.00"));
+  EXPECT_THAT(run.out, HasSubstr("0xE3000010  boot             V1"));
   EXPECT_THAT(run.out, HasSubstr("NCRC"));
 }
 

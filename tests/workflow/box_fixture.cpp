@@ -10,13 +10,30 @@
 
 namespace workflow_test {
 
+namespace {
+
+sim::ChunkSpec Spec(uint32_t id, const char* name, const char* version, const char* extra,
+                    uint32_t payloadSize, bool withCrc, uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.id = id;
+  spec.name = name;
+  spec.version = version;
+  spec.extra = extra;
+  spec.payloadSize = payloadSize;
+  spec.withCrc = withCrc;
+  spec.payloadSeed = seed;
+  return spec;
+}
+
+}  // namespace
+
 std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
   return {
-      {kBootChunkId, "boot", "B1.00", "loader", 1900, false, 0, 1024, seed},
-      {kZeroMoveChunkId, "config", "C1", "", 400, false, 0, 1024, uint8_t(seed + 1)},
-      {kKernelId, "kernel", "K2", "main", 3000, true, 0, 1024, uint8_t(seed + 2)},
-      {kRootId, "root", "R3", "", 2000, false, 0, 1024, uint8_t(seed + 3)},
-      {kDataId, "data", "D4", "", 1000, true, 0, 1024, uint8_t(seed + 4)},
+      Spec(kBootChunkId, "boot", "B1.00", "loader", 1900, false, seed),
+      Spec(kZeroMoveChunkId, "config", "C1", "", 400, false, uint8_t(seed + 1)),
+      Spec(kKernelId, "kernel", "K2", "main", 3000, true, uint8_t(seed + 2)),
+      Spec(kRootId, "root", "R3", "", 2000, false, uint8_t(seed + 3)),
+      Spec(kDataId, "data", "D4", "", 1000, true, uint8_t(seed + 4)),
   };
 }
 

@@ -62,7 +62,9 @@ TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
 }
 
 TEST_F(DumpDialogTest, AnEmptyFlashGivesAnEmptyFile) {
-  StartBox({.flashType = 0}, std::vector<uint8_t>{});  // a type without a size: no flash
+  sim::Config noFlash;
+  noFlash.flashType = 0;  // a type without a size: the box keeps the (empty) contents given
+  StartBox(noFlash, std::vector<uint8_t>{});
   dir_.WriteFile("dump.bin", "old");
   Upload();
   EXPECT_EQ(ReadOutput(), "");
