@@ -286,7 +286,13 @@ int32_t DownloadChunks(WorkerFrame& frame) {
 int32_t SendChunk(WorkerFrame& frame, int32_t index) {
   WizardLink& view = *frame.view;
   UpgradeJob& job = *frame.job;
-  const ChunkSelection& selection = frame.choice.selections.at(static_cast<size_t>(index));
+  const std::vector<ChunkSelection>& selections = frame.choice.selections;
+  if (index < 0 || static_cast<uint32_t>(index) >= ChunkCount(job.targetInfo) ||
+      static_cast<size_t>(index) >= selections.size() || !selections[index].path) {
+    // The table and the choice disagree: there is no file to take this chunk from.
+    return Refuse(view, kCannotOpenFile);
+  }
+  const ChunkSelection& selection = selections[index];
   const ChunkInfo& chunk = job.targetInfo.chunks[index];
   const int32_t blockLength = selection.length;
   job.burnLength += blockLength;
