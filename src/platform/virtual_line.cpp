@@ -53,8 +53,10 @@ int32_t VirtualLine::BytesWaiting() {
   if (!open_) {
     return 0;
   }
-  const auto ready = std::find_if(pending_.begin(), pending_.end(),
-                                  [this](const Timed& byte) { return byte.readyUs > nowUs_; });
+  // Arrival times never decrease, so the arrived bytes are a prefix of the queue.
+  const auto ready =
+      std::partition_point(pending_.begin(), pending_.end(),
+                           [this](const Timed& byte) { return byte.readyUs <= nowUs_; });
   return static_cast<int32_t>(ready - pending_.begin());
 }
 

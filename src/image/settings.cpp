@@ -1,0 +1,193 @@
+#include "image/settings.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "image/input_file.h"
+#include "platform/port_map.h"
+#include "protocol/target_info.h"
+
+UpgradeSettingsRecord UpgradeSettings;
+
+namespace {
+
+constexpr std::string_view kTransferFormatKey = "[TRANSFER_FORMAT2]:";
+constexpr std::string_view kIncludeBootKey = "[Include_Boot]:";
+constexpr std::string_view kChunkMaskedKey = "[Chunk_Masked]:";
+// "[Zip]:" may stand in the file too; nothing depends on it, so it is not read.
+
+// Longer pieces, or more ids than there is room for, fail the load: silently dropping an id
+// could offer a chunk that was meant to be protected.
+constexpr size_t kMaxMaskedPieceBytes = 11;
+
+constexpr uint32_t kPlainTransferVersion = 16;
+constexpr uint32_t kHeadedTransferVersion = 32;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+  const auto first = std::ranges::find_if_not(text, IsBlank);
+  return text.substr(static_cast<size_t>(first - text.begin()));
+}
+
+// Drops an optional sign; true when it was a minus.
+bool TakeSign(std::string_view& text) {
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) {
+    return false;
+  }
+  const bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  return negative;
+}
+
+std::optional<uint32_t> HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return std::nullopt;
+}
+
+// Blanks, an optional sign, decimal digits up to the first other byte; no digits give 0. A
+// value beyond the 32-bit range stops at its limit.
+int32_t ReadDecimal(std::string_view text) {
+  text = SkipBlanks(text);
+  const bool negative = TakeSign(text);
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      break;
+    }
+    value = std::min(value * 10 + (c - '0'), kLimit);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(negative ? -value : value,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Blanks, an optional sign (a minus negates modulo 2^32), an optional 0x, hexadecimal digits up
+// to the first other byte; no digits give 0, a value beyond 32 bits gives 0xFFFFFFFF.
+uint32_t ReadHex(std::string_view text) {
+  text = SkipBlanks(text);
+  const bool negative = TakeSign(text);
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+  }
+  uint64_t value = 0;
+  for (const char c : text) {
+    const auto digit = HexDigit(c);
+    if (!digit) {
+      break;
+    }
+    value = value * 16 + *digit;
+    if (value > std::numeric_limits<uint32_t>::max()) {
+      return std::numeric_limits<uint32_t>::max();
+    }
+  }
+  const auto magnitude = static_cast<uint32_t>(value);
+  return negative ? 0U - magnitude : magnitude;
+}
+
+// The text after the first occurrence of key; nothing when the key is missing.
+std::optional<std::string_view> TextAfterKey(std::string_view text, std::string_view key) {
+  const auto at = text.find(key);
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return text.substr(at + key.size());
+}
+
+// A key with a value counts as present only when at least one byte follows it.
+std::optional<std::string_view> ValueAfterKey(std::string_view text, std::string_view key) {
+  auto value = TextAfterKey(text, key);
+  if (!value || value->empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool StoreMaskedPiece(std::string_view piece, UpgradeSettingsRecord& settings) {
+  if (piece.empty() || piece.size() > kMaxMaskedPieceBytes ||
+      settings.maskedCount >= kMaxMaskedChunks) {
+    return false;
+  }
+  settings.maskedChunks[settings.maskedCount] = ReadHex(piece);
+  ++settings.maskedCount;
+  return true;
+}
+
+// Every comma ends a piece, except the byte right after the key's colon, which is never taken
+// as a separator. The list runs to the end of the file; bytes after the last comma are ignored.
+bool ParseMaskedList(std::string_view list, UpgradeSettingsRecord& settings) {
+  size_t pieceStart = 0;
+  for (auto comma = list.find(',', 1); comma != std::string_view::npos;
+       comma = list.find(',', pieceStart)) {
+    if (!StoreMaskedPiece(list.substr(pieceStart, comma - pieceStart), settings)) {
+      return false;
+    }
+    pieceStart = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ParseSettings(std::string_view text, UpgradeSettingsRecord& settings) {
+  const auto transferFormat = ValueAfterKey(text, kTransferFormatKey);
+  if (!transferFormat) {
+    return 0;
+  }
+  settings.transferFormat = ReadDecimal(*transferFormat);
+  if (settings.transferFormat != 1 && settings.transferFormat != 2) {
+    return 0;
+  }
+  const auto includeBoot = ValueAfterKey(text, kIncludeBootKey);
+  if (!includeBoot) {
+    return 0;
+  }
+  settings.includeBootOption = ReadDecimal(*includeBoot);
+  settings.maskedCount = 0;
+  // The list may be empty, so its key may be the file's last bytes.
+  const auto maskedList = TextAfterKey(text, kChunkMaskedKey);
+  if (!maskedList) {
+    return 0;
+  }
+  return ParseMaskedList(*maskedList, settings) ? 1 : 0;
+}
+
+int32_t LoadSettings() {
+  const auto text = ReadWholeFile(platform::kSettingsFileName);
+  if (!text) {
+    return 0;
+  }
+  return ParseSettings(*text, UpgradeSettings);
+}
+
+void ApplyTransferFormat() {
+  const auto text = ReadWholeFile(platform::kSettingsFileName);
+  if (!text) {
+    return;
+  }
+  const auto transferFormat = ValueAfterKey(*text, kTransferFormatKey);
+  if (!transferFormat) {
+    return;
+  }
+  protocolVersion =
+      ReadDecimal(*transferFormat) == 1 ? kPlainTransferVersion : kHeadedTransferVersion;
+}
+
+bool IsMaskedChunk(uint32_t id) {
+  const auto count =
+      static_cast<size_t>(std::clamp(UpgradeSettings.maskedCount, 0, kMaxMaskedChunks));
+  const auto* masked = UpgradeSettings.maskedChunks;
+  return std::find(masked, masked + count, id) != masked + count;
+}

@@ -1,0 +1,3 @@
+#include "protocol/target_info.h"
+
+uint32_t protocolVersion = 32;

@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers shared by the bootloader commands: numbers on the line, answer bytes, and the
+// record-and-return pattern of every failing step. Not for use outside protocol/.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "protocol/command.h"
+
+// Answer bytes that more than one command uses.
+inline constexpr uint8_t kAnswerOk = 'O';
+inline constexpr uint8_t kAnswerError = 'E';
+inline constexpr uint8_t kHeadFlag = 'H';
+
+// From this protocol version on, transfer and dump use package heads.
+inline constexpr uint32_t kFirstPacketVersion = 32;
+
+// Multi-byte numbers on the line go most significant byte first.
+inline uint32_t ReadU32BE(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+         uint32_t{bytes[3]};
+}
+inline uint16_t ReadU16BE(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+inline std::array<uint8_t, 4> U32BE(uint32_t value) {
+  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+
+// Records a failure and hands its code back, so that a failing step reads `return Fail(...)`.
+int32_t Fail(int32_t operation, int32_t step, int32_t code, const char* remark = "");
+// True when the user asked to stop: cancel returned exactly 1.
+bool CancelRequested(CancelCheck cancel);
+// The same, with (operation, "User operate", 6) recorded.
+bool UserCanceled(int32_t operation, CancelCheck cancel);
+// Calls progress when there is one.
+void Report(ProgressCallback progress, int32_t percent);
+// done x 100 / total, truncated; wide enough that no block size can overflow it.
+int32_t Percent(int64_t done, int64_t total);
+
+// Sends a command line the usual way (pause, flush, echo budget 100). A failure, whatever
+// SendCommand said, is recorded as (operation, "Send command", 5).
+int32_t SendCommandLineFor(int32_t operation, std::string_view line);
+// One answer byte that must be 'O': a missing one is (operation, "Read result", 8), another
+// byte (operation, "Check result", 10).
+int32_t ReceiveGoAhead(int32_t operation, int32_t budget);
+
+bool ReceiveByte(uint8_t& byte, int32_t budget);
+bool ReceiveBytes(uint8_t* bytes, int32_t count, int32_t budget);
+// Four bytes in one read, most significant first.
+bool ReceiveU32BE(uint32_t& value, int32_t budget);

@@ -1,0 +1,216 @@
+#include "image/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image_files.h"
+#include "protocol/target_info.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A file with valid required keys whose masked list is the given text (to the file's end).
+std::string WithList(const std::string& list) {
+  return "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:" + list;
+}
+
+std::string Ids(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) {
+    list += std::to_string(i) + ",";
+  }
+  return list;
+}
+
+std::vector<uint32_t> MaskedIds(const UpgradeSettingsRecord& settings) {
+  return {settings.maskedChunks, settings.maskedChunks + settings.maskedCount};
+}
+
+struct SettingsCase {
+  const char* name;
+  std::string text;
+  bool loads;
+  int32_t transferFormat = 0;
+  int32_t includeBootOption = 0;
+  std::vector<uint32_t> masked = {};
+};
+
+void PrintTo(const SettingsCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ParseSettingsTest : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(ParseSettingsTest, GivesOutcomeAndFields) {
+  const SettingsCase& c = GetParam();
+  UpgradeSettingsRecord settings;
+  ASSERT_EQ(ParseSettings(c.text, settings), c.loads ? 1 : 0);
+  if (c.loads) {
+    EXPECT_EQ(settings.transferFormat, c.transferFormat);
+    EXPECT_EQ(settings.includeBootOption, c.includeBootOption);
+    EXPECT_EQ(MaskedIds(settings), c.masked);
+  }
+}
+
+const std::vector<uint32_t> kFifteen{1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParseSettingsTest,
+    testing::Values(
+        // The values of the required keys.
+        SettingsCase{"ThreeLinesWithSingleComma",
+                     "[TRANSFER_FORMAT2]:1\n[Include_Boot]:0\n[Chunk_Masked]:,\n", true, 1, 0},
+        SettingsCase{"FormatTwo", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:0\n[Chunk_Masked]:,\n",
+                     true, 2, 0},
+        SettingsCase{"FormatThree", "[TRANSFER_FORMAT2]:3\n[Include_Boot]:0\n[Chunk_Masked]:,\n",
+                     false},
+        SettingsCase{"FormatZero", "[TRANSFER_FORMAT2]:0\n[Include_Boot]:0\n[Chunk_Masked]:,\n",
+                     false},
+        SettingsCase{"FormatWithoutDigits",
+                     "[TRANSFER_FORMAT2]:x\n[Include_Boot]:0\n[Chunk_Masked]:,\n", false},
+        SettingsCase{"BlankBeforeValue",
+                     "[TRANSFER_FORMAT2]: 2[Include_Boot]:1[Chunk_Masked]:", true, 2, 1},
+        SettingsCase{"LineEndsTabAndSignBeforeValue",
+                     "[TRANSFER_FORMAT2]:\r\n\t+2x[Include_Boot]:\n-1[Chunk_Masked]:", true, 2, -1},
+        SettingsCase{"IncludeBootBeyond32Bits",
+                     "[TRANSFER_FORMAT2]:1[Include_Boot]:99999999999[Chunk_Masked]:", true, 1,
+                     2147483647},
+        SettingsCase{"IncludeBootWithoutDigits",
+                     "[TRANSFER_FORMAT2]:1[Include_Boot]:on[Chunk_Masked]:", true, 1, 0},
+        // Finding the keys.
+        SettingsCase{"ReverseOrderOnePerLine",
+                     "[Chunk_Masked]:4FB0100,\n[Zip]:1\n[Include_Boot]:1\n[TRANSFER_FORMAT2]:2\n",
+                     true,
+                     2,
+                     1,
+                     {0x04FB0100}},
+        SettingsCase{"AllOnOneLineAmongText",
+                     "x [Include_Boot]:1 y [TRANSFER_FORMAT2]:1 z [Chunk_Masked]:5,",
+                     true,
+                     1,
+                     1,
+                     {5}},
+        SettingsCase{"FirstOccurrenceCounts",
+                     "[TRANSFER_FORMAT2]:1\n[TRANSFER_FORMAT2]:3\n[Include_Boot]:0\n"
+                     "[Chunk_Masked]:,",
+                     true, 1, 0},
+        SettingsCase{"LaterValidOccurrenceDoesNotHelp",
+                     "[TRANSFER_FORMAT2]:3\n[TRANSFER_FORMAT2]:1\n[Include_Boot]:0\n"
+                     "[Chunk_Masked]:,",
+                     false},
+        SettingsCase{"LowerCaseKeyIsMissing",
+                     "[TRANSFER_FORMAT2]:2\n[include_boot]:1\n[Chunk_Masked]:,", false},
+        SettingsCase{"FormatMissing", "[Include_Boot]:1\n[Chunk_Masked]:,", false},
+        SettingsCase{"MaskedListMissing", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n", false},
+        SettingsCase{"FormatKeyAsLastBytes",
+                     "[Include_Boot]:1\n[Chunk_Masked]:,\n[TRANSFER_FORMAT2]:", false},
+        SettingsCase{"IncludeBootKeyAsLastBytes",
+                     "[TRANSFER_FORMAT2]:2\n[Chunk_Masked]:,\n[Include_Boot]:", false},
+        SettingsCase{"MaskedKeyAsLastBytes", WithList(""), true, 2, 1},
+        SettingsCase{"WithoutZip", WithList("4FB0100,"), true, 2, 1, {0x04FB0100}},
+        SettingsCase{"WithZip", "[Zip]:7\n" + WithList("4FB0100,"), true, 2, 1, {0x04FB0100}},
+        // The masked list.
+        SettingsCase{"TwoIds", WithList("4FB0100,E3000010,"), true, 2, 1, {0x04FB0100, 0xE3000010}},
+        SettingsCase{"LowerCaseWithPrefix",
+                     WithList("0x4fb0100,0Xe3000010,"),
+                     true,
+                     2,
+                     1,
+                     {0x04FB0100, 0xE3000010}},
+        SettingsCase{"NoTrailingComma", WithList("4FB0100"), true, 2, 1},
+        SettingsCase{"BytesAfterLastCommaIgnored", WithList("1,2,3"), true, 2, 1, {1, 2}},
+        SettingsCase{"EmptyPiece", WithList("1,,2,"), false},
+        SettingsCase{
+            "CommaRightAfterColonIsPartOfFirstPiece", WithList(",4FB0100,"), true, 2, 1, {0}},
+        SettingsCase{"ListRunsOverLineEnds", WithList("1,\n2,\r\n\t3,\n"), true, 2, 1, {1, 2, 3}},
+        SettingsCase{"CommaAfterTheListTakesTheNextLine",
+                     "[Chunk_Masked]:4FB0100,\n[Zip]:1,\n[Include_Boot]:1\n[TRANSFER_FORMAT2]:2\n",
+                     true,
+                     2,
+                     1,
+                     {0x04FB0100, 0}},
+        SettingsCase{"PieceWithoutDigits", WithList("x,"), true, 2, 1, {0}},
+        SettingsCase{
+            "Signs", WithList("-1,+10,-0x10,"), true, 2, 1, {0xFFFFFFFF, 0x10, 0xFFFFFFF0}},
+        SettingsCase{"Beyond32Bits",
+                     WithList("100000000,-100000000,FFFFFFFF,"),
+                     true,
+                     2,
+                     1,
+                     {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        SettingsCase{"PieceOfElevenBytes", WithList("-0xFFFFFFFF,"), true, 2, 1, {1}},
+        SettingsCase{"PieceOfTwelveBytes", WithList(" -0xFFFFFFFF,"), false},
+        SettingsCase{"FifteenIds", WithList(Ids(15)), true, 2, 1, kFifteen},
+        SettingsCase{"SixteenthIdAfterLastComma", WithList(Ids(15) + "16"), true, 2, 1, kFifteen},
+        SettingsCase{"SixteenIds", WithList(Ids(16)), false}),
+    image_test::CaseName());
+
+TEST(LoadSettings, ReadsSettingTxtOfTheWorkingDirectory) {
+  test_support::TempWorkDir dir;
+  EXPECT_EQ(LoadSettings(), 0);
+
+  dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:1\n[Include_Boot]:1\n[Chunk_Masked]:4FB0100,\n");
+  ASSERT_EQ(LoadSettings(), 1);
+  EXPECT_EQ(UpgradeSettings.transferFormat, 1);
+  EXPECT_EQ(UpgradeSettings.includeBootOption, 1);
+  EXPECT_EQ(MaskedIds(UpgradeSettings), std::vector<uint32_t>{0x04FB0100});
+  EXPECT_TRUE(IsMaskedChunk(0x04FB0100));
+  EXPECT_FALSE(IsMaskedChunk(0xE3000010));
+
+  dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:1,,\n");
+  EXPECT_EQ(LoadSettings(), 0);
+}
+
+TEST(IsMaskedChunk, LooksOnlyAtTheCountedIds) {
+  UpgradeSettings = {};
+  UpgradeSettings.maskedChunks[0] = 0x01FE0200;
+  UpgradeSettings.maskedChunks[1] = 0x02FD0300;
+  UpgradeSettings.maskedChunks[2] = 0x03FC0400;
+  UpgradeSettings.maskedCount = 2;
+  EXPECT_TRUE(IsMaskedChunk(0x01FE0200));
+  EXPECT_TRUE(IsMaskedChunk(0x02FD0300));
+  EXPECT_FALSE(IsMaskedChunk(0x03FC0400));
+  EXPECT_FALSE(IsMaskedChunk(0));
+}
+
+struct FormatCase {
+  const char* name;
+  std::optional<std::string> file;  // nothing: no setting.txt
+  uint32_t before;
+  uint32_t after;
+};
+
+void PrintTo(const FormatCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ApplyTransferFormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ApplyTransferFormatTest, SetsProtocolVersion) {
+  const FormatCase& c = GetParam();
+  test_support::TempWorkDir dir;
+  if (c.file) {
+    dir.WriteFile("setting.txt", *c.file);
+  }
+  protocolVersion = c.before;
+  ApplyTransferFormat();
+  EXPECT_EQ(protocolVersion, c.after);
+  protocolVersion = 32;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ApplyTransferFormatTest,
+    testing::Values(FormatCase{"OneGivesSixteen", "[TRANSFER_FORMAT2]:1\n", 32, 16},
+                    FormatCase{"TwoGivesThirtyTwo", "[TRANSFER_FORMAT2]:2\n", 16, 32},
+                    FormatCase{"AnyOtherGivesThirtyTwo", "[TRANSFER_FORMAT2]:7\n", 16, 32},
+                    FormatCase{"FirstOccurrenceCounts",
+                               "[TRANSFER_FORMAT2]: 1\n[TRANSFER_FORMAT2]:2\n", 32, 16},
+                    FormatCase{"MissingFileKeepsTheValue", std::nullopt, 16, 16},
+                    FormatCase{"MissingKeyKeepsTheValue", "[Include_Boot]:1\n", 16, 16},
+                    FormatCase{"KeyAsLastBytesKeepsTheValue", "[TRANSFER_FORMAT2]:", 16, 16}),
+    image_test::CaseName());
+
+}  // namespace
