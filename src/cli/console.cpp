@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 namespace cli {
@@ -35,6 +36,12 @@ std::string PlainLines(const std::string& text) {
 }
 
 }  // namespace
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
 
 Console& Console::Instance() {
   static Console console;

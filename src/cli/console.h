@@ -10,6 +10,9 @@ namespace cli {
 
 inline constexpr const char* kProgramName = "stbflash-cli";
 
+// "0x" and eight upper-case hexadecimal digits, as ids and offsets are shown.
+std::string Hex(uint32_t value);
+
 // The terminal the tool reports on (standard error). On a terminal a progress bar and the
 // probe's dots are redrawn in place; otherwise each change worth reading is a line of its own.
 // Safe to use from the worker thread and the main thread.

@@ -58,12 +58,6 @@ std::string Text(const char (&field)[16]) {
   return {field, strnlen(field, sizeof(field))};
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value);
-  return text;
-}
-
 void PrintChunkTable(const TargetInfo& info) {
   std::printf("Flash size %u bytes, protocol version %u, %u chunks\n", info.flashSize,
               info.protocolVersion, info.chunkCount);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "image/input_file.h"
 #include "platform/serial_driver.h"
 #include "protocol/burn.h"
 #include "protocol/commands.h"
@@ -32,18 +32,17 @@ const MessageBoxText kImageTooSmall{"Image file is too small.", "Error", Message
 const MessageBoxText kNoBootloaderEnd{"The target reports no chunk after its bootloader.", "Error",
                                       MessageIcon::Error};
 
-void PutBigEndian(uint8_t* destination, uint32_t value) {
-  destination[0] = static_cast<uint8_t>(value >> 24);
-  destination[1] = static_cast<uint8_t>(value >> 16);
-  destination[2] = static_cast<uint8_t>(value >> 8);
-  destination[3] = static_cast<uint8_t>(value);
+void PutChunkNumbers(const ChunkInfo& chunk, uint8_t* header) {
+  WriteBigEndian32(chunk.id, header);
+  WriteBigEndian32(chunk.length, header + 4);
+  WriteBigEndian32(chunk.nextOffset, header + 8);
+  WriteBigEndian32(chunk.crc, header + 12);
 }
 
-void PutChunkNumbers(const ChunkInfo& chunk, uint8_t* header) {
-  PutBigEndian(header, chunk.id);
-  PutBigEndian(header + 4, chunk.length);
-  PutBigEndian(header + 8, chunk.nextOffset);
-  PutBigEndian(header + 12, chunk.crc);
+ChunkText TextBytes(const char (&text)[16]) {
+  ChunkText bytes;
+  std::copy_n(reinterpret_cast<const uint8_t*>(text), bytes.size(), bytes.begin());
+  return bytes;
 }
 
 uint32_t ChunkCount(const TargetInfo& info) {
@@ -70,23 +69,6 @@ std::optional<std::vector<uint8_t>> Allocate(size_t size, uint8_t fill) {
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-}
-
-// The size of an open file, or nothing when it can not be told.
-std::optional<uint64_t> FileSize(std::ifstream& file) {
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (!file || size < 0) {
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(size);
-}
-
-bool ReadAt(std::ifstream& file, uint64_t offset, uint8_t* destination, size_t count) {
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
-  file.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
-  return file && static_cast<size_t>(file.gcount()) == count;
 }
 
 int32_t Refuse(WizardLink& view, const MessageBoxText& message) {
@@ -171,34 +153,34 @@ BlockPlan PlanBlock(const ChunkSelection& selection, const ChunkInfo& chunk) {
 // Fills the block from the chosen file; 0 after a failure, its message box shown.
 int32_t LoadBlock(WizardLink& view, const ChunkSelection& selection, const ChunkInfo& chunk,
                   std::vector<uint8_t>& block) {
-  std::ifstream file(*selection.path, std::ios::binary);
-  if (!file.is_open()) {
+  std::optional<InputFile> file = InputFile::Open(*selection.path);
+  if (!file) {
     return Refuse(view, kCannotOpenFile);
   }
   const BlockPlan plan = PlanBlock(selection, chunk);
   size_t count = block.size();
   if (plan.sizedByFile) {
     // The file may have grown since it was chosen: it must still fit in the block.
-    const std::optional<uint64_t> size = FileSize(file);
-    if (!size || block.size() < plan.fileStart || *size > block.size() - plan.fileStart) {
+    if (block.size() < plan.fileStart || file->Size() > block.size() - plan.fileStart) {
       return Refuse(view, kReadFileError);
     }
-    count = static_cast<size_t>(*size);
+    count = static_cast<size_t>(file->Size());
   }
   if (plan.fileStart == kChunkHeaderSize) {
     BuildChunkHeader(chunk, std::span<uint8_t, kChunkHeaderSize>(block.data(), kChunkHeaderSize));
   }
-  if (!ReadAt(file, selection.offset, block.data() + plan.fileStart, count)) {
+  if (!file->ReadAt(selection.offset, std::span(block).subspan(plan.fileStart, count))) {
     return Refuse(view, kReadFileError);
   }
   if (chunk.id == kBootChunkId) {
     CopyBootHeader(chunk, block);
   }
   if (plan.recomputeCrc) {
-    const uint32_t covered = static_cast<uint32_t>(count) + (kChunkHeaderSize - 16);
-    PutBigEndian(block.data() + 4, covered);
-    PutBigEndian(block.data() + 12,
-                 Crc32Update(kCrcStart, block.data() + 16, static_cast<int32_t>(covered)));
+    const uint32_t covered = static_cast<uint32_t>(count) + kCoveredHeaderBytes;
+    WriteBigEndian32(covered, block.data() + 4);
+    WriteBigEndian32(
+        Crc32Update(kCrcStart, block.data() + kCoveredStart, static_cast<int32_t>(covered)),
+        block.data() + 12);
   }
   return 1;
 }
@@ -231,22 +213,18 @@ int32_t DownloadWorker(WorkerFrame& frame) {
 int32_t DownloadWholeImage(WorkerFrame& frame, int32_t includeBootloader) {
   WizardLink& view = *frame.view;
   UpgradeJob& job = *frame.job;
-  std::ifstream file(frame.choice.imagePath, std::ios::binary);
-  if (!file.is_open()) {
+  std::optional<InputFile> file = InputFile::Open(frame.choice.imagePath);
+  if (!file) {
     return Refuse(view, kCannotOpenFile);
   }
   const std::optional<uint32_t> start = WholeImageStart(job.targetInfo, includeBootloader);
   if (!start) {
     return Refuse(view, kNoBootloaderEnd);
   }
-  const std::optional<uint64_t> fileSize = FileSize(file);
-  if (!fileSize) {
-    return Refuse(view, kReadFileError);
-  }
-  if (*fileSize <= *start) {
+  if (file->Size() <= *start) {
     return Refuse(view, kImageTooSmall);
   }
-  const uint64_t size = *fileSize - *start;
+  const uint64_t size = file->Size() - *start;
   if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     return Refuse(view, kNotEnoughMemory);
   }
@@ -255,7 +233,7 @@ int32_t DownloadWholeImage(WorkerFrame& frame, int32_t includeBootloader) {
   if (!buffer) {
     return Refuse(view, kNotEnoughMemory);
   }
-  if (!ReadAt(file, *start, buffer->data(), buffer->size())) {
+  if (!file->ReadAt(*start, *buffer)) {
     return Refuse(view, kReadFileError);
   }
   if (TransferRaw(buffer->data(), job.burnLength, RawProgress, GetCancelFlag) != RC_SUCCESS) {
@@ -316,11 +294,10 @@ int32_t SendChunk(WorkerFrame& frame, int32_t index) {
 }
 
 void BuildChunkHeader(const ChunkInfo& chunk, std::span<uint8_t, kChunkHeaderSize> header) {
-  std::fill(header.begin(), header.end(), kErasedByte);
-  PutChunkNumbers(chunk, header.data());
-  std::memcpy(header.data() + 16, chunk.name, sizeof(chunk.name));
-  std::memcpy(header.data() + 32, chunk.version, sizeof(chunk.version));
-  std::memcpy(header.data() + 48, chunk.extra, sizeof(chunk.extra));
+  const ChunkHeaderBytes bytes = BuildChunkHeaderBytes(
+      {chunk.id, chunk.length, chunk.nextOffset, chunk.crc, TextBytes(chunk.name),
+       TextBytes(chunk.version), TextBytes(chunk.extra)});
+  std::ranges::copy(bytes, header.begin());
 }
 
 void CopyBootHeader(const ChunkInfo& chunk, std::span<uint8_t> data) {
@@ -335,9 +312,9 @@ void CopyBootHeader(const ChunkInfo& chunk, std::span<uint8_t> data) {
     const size_t length = strnlen(text, sizeof(text));
     std::copy_n(text, std::min(length + 1, sizeof(text)), header + at);
   };
-  copyText(16, chunk.name);
-  copyText(32, chunk.version);
-  copyText(48, chunk.extra);
+  copyText(kCoveredStart, chunk.name);
+  copyText(kCoveredStart + 16, chunk.version);
+  copyText(kCoveredStart + 32, chunk.extra);
   std::copy_n(header, kept, data.begin());
 }
 

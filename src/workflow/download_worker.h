@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "image/chunk_header.h"
 #include "protocol/target_info.h"
 #include "workflow/connect_worker.h"
 
@@ -24,8 +25,6 @@ int32_t DownloadChunks(WorkerFrame& frame);
 // Builds the block of chunk index from its chosen file and sends it with Transfer.
 // 1 when sent; 0 after a failure, its message box shown.
 int32_t SendChunk(WorkerFrame& frame, int32_t index);
-
-inline constexpr int32_t kChunkHeaderSize = 128;
 
 // A chunk header from the target's record of the chunk; bytes 64 to 127 are 0xFF.
 void BuildChunkHeader(const ChunkInfo& chunk, std::span<uint8_t, kChunkHeaderSize> header);
