@@ -37,6 +37,8 @@ class ConsoleFrame {
   }
 
   bool Download(ChunkChoice choice) {
+    // The download probes again; its dots go to the port's status line, shown here afresh.
+    view_->SetPortStatusText("Test serial port ");
     WorkerFrame frame{job_, link_, std::move(choice)};
     DownloadWorker(frame);
     if (thePort.IsOpen()) {
