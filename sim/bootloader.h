@@ -24,24 +24,77 @@ struct Faults {
   bool dumpPackagePastEnd = false;    // a dump package placed past a 2 MiB buffer
   bool missingPlainDumpCrc = false;   // plain dump ends without its CRC
   bool resentDumpPackage = false;     // packet dump sends one package twice
+  int rejectedHeads = 0;              // headed transfer: the first k package heads get 'E'
+  int corruptDumpPackages = 0;        // packet dump: the first k package bodies carry a bad CRC
+  int badDumpHeadCrcs = 0;            // version 33+: the first k dump heads carry a bad CRC
 };
 
 struct Config {
-  uint32_t version = 32;         // the wire forms it speaks: below 32 plain, 32 headed, 33+ CRC heads
+  uint32_t version = 32;  // the wire forms it speaks: below 32 plain, 32 headed, 33+ CRC heads
   bool announceVersion = false;  // precede the flash information with 0xB700 + version
   uint8_t flashType = 14;        // first byte of the flash information (14: 2 MiB)
+  uint8_t flashParam = 0;        // second byte of the flash information
+  int burnReports = 4;           // 'B' reports per burn, evenly spread up to the burnt count
   Faults faults;
 };
 
+// Flash size in bytes for the first byte of the flash information; 0 for an unlisted type.
+uint32_t FlashSizeForType(uint8_t flashType);
+
 // A byte-level model of the set-top box's bootloader. Feed it what the host sends; it appends
 // what it answers. Its chunk table is read from the chunk headers in its flash.
+//
+// Flash and staging memory. The flash holds FlashSizeForType(flashType) bytes (the given
+// contents padded with 0xFF or cut to that size; an unlisted type keeps the given size). The
+// staging memory is what a burn writes into flash. It is a copy of the flash whenever a session
+// starts: at power-up, after a burn and after "reboot". Downloads edit it through a write
+// cursor, which starts at 0:
+// - "address A" puts the cursor at A ('E' when A lies past the flash).
+// - "transfer N" and "transferraw N" write the block at the cursor; each accepted package
+//   advances the cursor past it, so the cursor ends at A + N. A package that would pass the
+//   end of the flash is answered 'E'. The host sends chunk 0x04FB0100 as its length + 16
+//   bytes; a "transfer" block that begins with that chunk's header still ends at the chunk's
+//   end (its nextOffset): the rest of its extent is erased and the cursor moves on to the
+//   next chunk, as a move of it with S = 0 would.
+// - "move ID S" copies S bytes of the chunk ID, from where that chunk lies in the flash, to the
+//   cursor and advances the cursor by S. S = 0 stands for the chunk's extent (nextOffset, or
+//   length + 16 for the last chunk). An unknown ID, or a range past the flash, is answered 'E'.
+//   In a chunk-by-chunk download from address 0 the cursor always equals the kept chunk's own
+//   position, so the move leaves it untouched.
+// - "burn" copies the staging memory into the flash; a burn error leaves the flash unchanged.
+//   Its 'B' reports count the 1024-byte units transferred since the session started.
+// So after a chunk download and burn the flash holds each sent block at its place and every
+// kept chunk unchanged; after a whole image sent from address A and burnt, the flash holds the
+// image's bytes from A on and its old bytes before A and after the image's end.
+//
+// Dumps read the flash (not the staging memory). "dump\r" announces the whole flash.
+// "dump A C\r" announces C bytes from A, or the rest of the flash from A when C is 0 (both cut
+// at the flash's end); package n covers A + n * 1024 on.
+//
+// The flash information lists the chunks found by walking the chunk headers from offset 0 via
+// nextOffset, at most 15 of them (what fits the host's 2048-byte buffer); the walk ends after a
+// chunk whose nextOffset is 0 or points past the flash, and before a header of id 0xFFFFFFFF
+// (erased flash).
+//
+// "reboot" starts a new session and the box stays in its bootloader, so a test can go on.
+// A line that is not a command is echoed and otherwise ignored.
 class Bootloader {
  public:
+  // A pause of the host longer than this while the box waits for the rest of a package, a
+  // pattern or an answer drops what it had and returns it to its prompt. The host pauses
+  // 100 ms before every command line, so a half-finished exchange never swallows the next one.
+  static constexpr uint64_t kQuietResetUs = 90'000;
+
   Bootloader(std::vector<uint8_t> flash, Config config);
 
   void Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer);
+  // The same, for bytes that arrived at nowUs on a clock of the caller's: a pause of more than
+  // kQuietResetUs since the previous host byte first returns the box to its prompt.
+  void ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes, std::vector<uint8_t>& answer);
 
   const std::vector<uint8_t>& Flash() const;
+  const std::vector<uint8_t>& Staging() const;
+  uint32_t Cursor() const;
   bool Rebooted() const;
   // Commands the box has accepted, in order ("address 0", "move 83558656 0", "burn", ...).
   const std::vector<std::string>& Commands() const;
@@ -51,7 +104,8 @@ class Bootloader {
   std::shared_ptr<State> state_;
 };
 
-// Plugs a Bootloader into a virtual line.
+// Plugs a Bootloader into a virtual line: the box answers at once, and sees the line's virtual
+// time, so the host's pauses reset a half-finished exchange as on a real line.
 class VirtualTarget final : public platform::TargetModel {
  public:
   explicit VirtualTarget(Bootloader& box) : box_(box) {}

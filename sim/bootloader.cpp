@@ -1,0 +1,296 @@
+#include "sim/bootloader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "protocol/crc32.h"
+#include "sim/bootloader_command.h"
+#include "sim/bootloader_dump.h"
+#include "sim/bootloader_memory.h"
+#include "sim/bootloader_transfer.h"
+#include "sim/bootloader_wire.h"
+
+namespace sim {
+namespace {
+
+// Entries that fit the host's 2048-byte receive buffer: 2 + 15 * 128 bytes.
+constexpr size_t kMaxInfoEntries = 15;
+constexpr size_t kOversizedInfoBlock = 2 + 16 * 128;
+constexpr uint16_t kAnnouncementBase = 0xB700;
+constexpr uint32_t kHeadedTransferVersion = 32;
+// A command line is short; the box keeps no more of a longer line than this and ignores it.
+constexpr size_t kMaxLine = 64;
+constexpr uint32_t kMaxPattern = 1024;
+constexpr int kMaxBurnCount = 9999;
+
+constexpr uint32_t k512KiB = 0x80000;
+constexpr uint32_t k1MiB = 0x100000;
+constexpr uint32_t k2MiB = 0x200000;
+// Flash size by flash type 0 to 16 (0: none). The box keeps a table of its own, written apart
+// from the host's decoding, so that the tests check one against the other.
+constexpr std::array<uint32_t, 17> kFlashSizes = {0,     k512KiB, k512KiB, k1MiB, k1MiB,   k2MiB,
+                                                  k2MiB, k512KiB, k1MiB,   k1MiB, k512KiB, k1MiB,
+                                                  k2MiB, k1MiB,   k2MiB,   k2MiB, k2MiB};
+
+}  // namespace
+
+uint32_t FlashSizeForType(uint8_t flashType) {
+  return flashType < kFlashSizes.size() ? kFlashSizes[flashType] : 0;
+}
+
+namespace {
+
+// The flash holds what its type says; an unlisted type keeps the size it was given.
+Memory MakeMemory(std::vector<uint8_t> flash, uint8_t flashType) {
+  const uint32_t listed = FlashSizeForType(flashType);
+  const uint32_t size = listed != 0 ? listed : static_cast<uint32_t>(flash.size());
+  return Memory(std::move(flash), size);
+}
+
+}  // namespace
+
+namespace wire {
+
+uint32_t Crc(std::span<const uint8_t> bytes) {
+  return Crc32Update(kCrcStart, bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void AppendNumberWithCrc(Bytes& out, uint32_t number) {
+  const size_t first = out.size();
+  AppendU32(out, number);
+  AppendU32(out, Crc(std::span(out).subspan(first)));
+}
+
+}  // namespace wire
+
+struct Bootloader::State {
+  enum class Mode { Command, Pattern, Transfer, Dump };
+
+  State(std::vector<uint8_t> flash, Config boxConfig)
+      : config(boxConfig),
+        remaining(boxConfig.faults),
+        memory(MakeMemory(std::move(flash), boxConfig.flashType)) {}
+
+  void Take(uint8_t byte, wire::Bytes& answer);
+  void TakePatternByte(uint8_t byte, wire::Bytes& answer);
+  void TakeCommandByte(uint8_t byte, wire::Bytes& answer);
+  void Execute(const ParsedCommand& command, wire::Bytes& answer);
+  void AnswerVersion(wire::Bytes& answer) const;
+  void AnswerBurn(wire::Bytes& answer);
+  void StartTransfer(TransferReceiver::Form form, int32_t length);
+  void ReturnToPrompt();
+
+  Config config;
+  Faults remaining;  // counts of faults still to come
+  Memory memory;
+  std::vector<std::string> commands;
+  bool rebooted = false;
+  Mode mode = Mode::Command;
+  std::string line;
+  bool lineTooLong = false;
+  uint32_t patternLeft = 0;
+  bool garblePattern = false;
+  TransferReceiver transfer;
+  DumpSender dump;
+  std::optional<uint64_t> lastHostUs;
+};
+
+void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
+  if (config.faults.silent) {
+    return;
+  }
+  switch (mode) {
+    case Mode::Pattern:
+      TakePatternByte(byte, answer);
+      return;
+    case Mode::Transfer:
+      if (transfer.Take(byte, memory, remaining, answer)) {
+        return;
+      }
+      break;
+    case Mode::Dump:
+      if (dump.Take(byte, memory, remaining, answer)) {
+        return;
+      }
+      break;
+    case Mode::Command:
+      break;
+  }
+  mode = Mode::Command;
+  TakeCommandByte(byte, answer);
+}
+
+void Bootloader::State::TakePatternByte(uint8_t byte, wire::Bytes& answer) {
+  --patternLeft;
+  // Garbling the last byte keeps the box in step with a host that stops at the first
+  // mismatch: the host has sent the whole pattern by then.
+  answer.push_back(garblePattern && patternLeft == 0 ? static_cast<uint8_t>(byte ^ 0x01) : byte);
+  if (patternLeft == 0) {
+    mode = Mode::Command;
+  }
+}
+
+void Bootloader::State::TakeCommandByte(uint8_t byte, wire::Bytes& answer) {
+  answer.push_back(byte);
+  if (byte != '\r') {
+    if (line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(byte));
+    } else {
+      lineTooLong = true;
+    }
+    return;
+  }
+  const std::optional<ParsedCommand> command = lineTooLong ? std::nullopt : ParseCommand(line);
+  if (command) {
+    commands.push_back(line);
+    Execute(*command, answer);
+  }
+  line.clear();
+  lineTooLong = false;
+}
+
+void Bootloader::State::Execute(const ParsedCommand& command, wire::Bytes& answer) {
+  using Kind = ParsedCommand::Kind;
+  switch (command.kind) {
+    case Kind::Comtest:
+      patternLeft = std::min(command.first, kMaxPattern);
+      garblePattern = patternLeft != 0 && wire::TakeOne(remaining.garbledPatternTries);
+      mode = patternLeft != 0 ? Mode::Pattern : Mode::Command;
+      return;
+    case Kind::Version:
+      AnswerVersion(answer);
+      return;
+    case Kind::Address:
+      answer.push_back(memory.SetCursor(command.first) ? 'O' : 'E');
+      return;
+    case Kind::Move:
+      answer.push_back(memory.Move(command.first, command.second) ? 'O' : 'E');
+      return;
+    case Kind::Transfer:
+      StartTransfer(config.version < kHeadedTransferVersion ? TransferReceiver::Form::Plain
+                                                            : TransferReceiver::Form::Headed,
+                    command.length);
+      return;
+    case Kind::TransferRaw:
+      answer.push_back('O');
+      StartTransfer(TransferReceiver::Form::Raw, command.length);
+      return;
+    case Kind::Burn:
+      AnswerBurn(answer);
+      return;
+    case Kind::DumpPlain:
+      dump.StartPlain(memory, remaining, answer);
+      mode = Mode::Dump;
+      return;
+    case Kind::DumpPackets:
+      dump.StartPackets(memory, command.first, command.second, config.version, remaining, answer);
+      mode = dump.Active() ? Mode::Dump : Mode::Command;
+      return;
+    case Kind::Reboot:
+      rebooted = true;
+      memory.StartSession();
+      return;
+  }
+}
+
+void Bootloader::State::AnswerVersion(wire::Bytes& answer) const {
+  wire::Bytes block =
+      FlashInformation(memory, config.flashType, config.flashParam, kMaxInfoEntries);
+  if (config.faults.oversizedInfoBlock) {
+    block.resize(kOversizedInfoBlock, 0xFF);
+  }
+  if (config.announceVersion) {
+    const auto announcement = static_cast<uint16_t>(kAnnouncementBase + config.version);
+    answer.push_back(static_cast<uint8_t>(announcement >> 8));
+    answer.push_back(static_cast<uint8_t>(announcement));
+  }
+  answer.push_back(static_cast<uint8_t>(block.size() >> 8));
+  answer.push_back(static_cast<uint8_t>(block.size()));
+  answer.insert(answer.end(), block.begin(), block.end());
+  wire::AppendU32(answer, wire::Crc(block) ^ (config.faults.badInfoCrc ? 1U : 0U));
+}
+
+void Bootloader::State::AnswerBurn(wire::Bytes& answer) {
+  answer.push_back('O');
+  const int units = static_cast<int>(std::min<uint32_t>(memory.TransferredUnits(), kMaxBurnCount));
+  const int reports = std::max(config.burnReports, 0);
+  for (int report = 1; report <= reports; ++report) {
+    char text[8];
+    std::snprintf(text, sizeof text, "B%04d\r\n", units * report / reports);
+    answer.insert(answer.end(), text, text + 7);
+  }
+  if (config.faults.burnError) {
+    const auto differs =
+        std::mismatch(memory.Flash().begin(), memory.Flash().end(), memory.Staging().begin());
+    char position[9];
+    std::snprintf(position, sizeof position, "%08X",
+                  static_cast<unsigned>(differs.first - memory.Flash().begin()));
+    answer.push_back('E');
+    answer.insert(answer.end(), position, position + 8);
+    return;
+  }
+  memory.Burn();
+  answer.push_back('F');
+}
+
+void Bootloader::State::StartTransfer(TransferReceiver::Form form, int32_t length) {
+  transfer.Start(form, length, memory.Cursor());
+  mode = transfer.Active() ? Mode::Transfer : Mode::Command;
+}
+
+void Bootloader::State::ReturnToPrompt() {
+  mode = Mode::Command;
+  line.clear();
+  lineTooLong = false;
+  patternLeft = 0;
+  transfer.Abandon();
+  dump.Abandon();
+}
+
+Bootloader::Bootloader(std::vector<uint8_t> flash, Config config) {
+  BuildCrcTable();
+  state_ = std::make_shared<State>(std::move(flash), config);
+}
+
+void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer) {
+  for (const uint8_t byte : bytes) {
+    state_->Take(byte, answer);
+  }
+}
+
+void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,
+                           std::vector<uint8_t>& answer) {
+  if (state_->lastHostUs && nowUs - *state_->lastHostUs > kQuietResetUs) {
+    state_->ReturnToPrompt();
+  }
+  state_->lastHostUs = nowUs;
+  Receive(bytes, answer);
+}
+
+const std::vector<uint8_t>& Bootloader::Flash() const {
+  return state_->memory.Flash();
+}
+const std::vector<uint8_t>& Bootloader::Staging() const {
+  return state_->memory.Staging();
+}
+uint32_t Bootloader::Cursor() const {
+  return state_->memory.Cursor();
+}
+bool Bootloader::Rebooted() const {
+  return state_->rebooted;
+}
+const std::vector<std::string>& Bootloader::Commands() const {
+  return state_->commands;
+}
+
+void VirtualTarget::OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> answer;
+  box_.ReceiveAt(line.NowUs(), bytes, answer);
+  if (!answer.empty()) {
+    line.Answer(answer);
+  }
+}
+
+}  // namespace sim

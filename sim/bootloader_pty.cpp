@@ -1,0 +1,240 @@
+#include "sim/bootloader_pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace sim {
+namespace {
+
+// 8 data bits, a parity bit, a start and a stop bit.
+constexpr int64_t kBitsPerByte = 11;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+constexpr size_t kReadChunk = 4096;
+// About what a pseudo-terminal buffers; more would only be copied and refused.
+constexpr size_t kWriteChunk = 4096;
+// How long due answer bytes may gather before they are handed over together (see NextWakeNs).
+constexpr int64_t kBatchNs = 200'000;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+struct TimedByte {
+  uint8_t value;
+  int64_t dueNs;
+};
+
+// The line between host and box. Each direction carries one byte after the other, each
+// taking byteNs, and starts a byte no earlier than the moment it was handed over; a byte is
+// due at the end of its time on the line. With a byte time of 0 every byte is due at once.
+//
+// The box is given each host byte as soon as it is read, stamped with its due time, and its
+// answers are scheduled from that time: the host sees exactly what it would if the box waited
+// for every byte, and the server wakes only to hand answers over.
+class PacedLine {
+ public:
+  explicit PacedLine(uint32_t baudRate)
+      : byteNs_(baudRate == 0 ? 0 : kBitsPerByte * kNsPerSecond / baudRate) {}
+
+  int64_t HostByteDue(int64_t handedOverNs) { return Next(handedOverNs, hostFreeNs_); }
+  void FromBox(std::span<const uint8_t> bytes, int64_t sinceNs) {
+    for (const uint8_t value : bytes) {
+      toHost_.push_back({value, Next(sinceNs, boxFreeNs_)});
+    }
+  }
+  std::deque<TimedByte>& ToHost() { return toHost_; }
+  const std::deque<TimedByte>& ToHost() const { return toHost_; }
+
+ private:
+  int64_t Next(int64_t startNs, int64_t& freeNs) const {
+    freeNs = std::max(freeNs, startNs) + byteNs_;
+    return freeNs;
+  }
+
+  int64_t byteNs_;
+  int64_t hostFreeNs_ = 0;
+  int64_t boxFreeNs_ = 0;
+  std::deque<TimedByte> toHost_;
+};
+
+// What the box has to send, and when to look again.
+class Session {
+ public:
+  Session(int master, Bootloader& box, const PtyOptions& options)
+      : master_(master),
+        box_(box),
+        options_(options),
+        line_(options.baudRate),
+        commandsReported_(box.Commands().size()) {}
+
+  // False on a read error.
+  bool ReadHostBytes();
+  // False on a write error.
+  bool WriteDueBytes(int64_t nowNs);
+  // Nanoseconds until answer bytes are to be handed over; nullopt when none wait.
+  std::optional<int64_t> NextWakeNs(int64_t nowNs) const;
+  bool WriteBlocked() const { return writeBlocked_; }
+
+ private:
+  void Feed(std::span<const uint8_t> bytes, int64_t readNs);
+  void ReportCommands();
+
+  int master_;
+  Bootloader& box_;
+  const PtyOptions& options_;
+  PacedLine line_;
+  size_t commandsReported_;
+  bool writeBlocked_ = false;
+  std::vector<uint8_t> answer_;
+};
+
+bool Session::ReadHostBytes() {
+  uint8_t buffer[kReadChunk];
+  while (true) {
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+      Feed(std::span(buffer, static_cast<size_t>(count)), NowNs());
+      continue;
+    }
+    return count < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+}
+
+void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
+  for (const uint8_t& byte : bytes) {
+    const int64_t dueNs = line_.HostByteDue(readNs);
+    answer_.clear();
+    box_.ReceiveAt(static_cast<uint64_t>(dueNs / 1000), std::span(&byte, 1), answer_);
+    line_.FromBox(answer_, dueNs);
+  }
+  ReportCommands();
+}
+
+void Session::ReportCommands() {
+  const std::vector<std::string>& commands = box_.Commands();
+  for (; commandsReported_ < commands.size(); ++commandsReported_) {
+    if (options_.onCommand) {
+      options_.onCommand(commands[commandsReported_]);
+    }
+  }
+}
+
+bool Session::WriteDueBytes(int64_t nowNs) {
+  std::deque<TimedByte>& toHost = line_.ToHost();
+  std::vector<uint8_t> due;
+  for (auto byte = toHost.begin();
+       byte != toHost.end() && byte->dueNs <= nowNs && due.size() < kWriteChunk; ++byte) {
+    due.push_back(byte->value);
+  }
+  writeBlocked_ = false;
+  if (due.empty()) {
+    return true;
+  }
+  const ssize_t written = write(master_, due.data(), due.size());
+  if (written < 0) {
+    writeBlocked_ = errno == EAGAIN || errno == EINTR;
+    return writeBlocked_;
+  }
+  toHost.erase(toHost.begin(), toHost.begin() + written);
+  writeBlocked_ = static_cast<size_t>(written) < due.size();
+  return true;
+}
+
+// Due bytes are handed over in batches, a batch at most kBatchNs after its first byte fell due,
+// and the last byte of an answer, which the host may be waiting for, exactly when it is due.
+// Nothing leaves early, so the line never runs faster than its rate.
+std::optional<int64_t> Session::NextWakeNs(int64_t nowNs) const {
+  const std::deque<TimedByte>& toHost = line_.ToHost();
+  if (writeBlocked_ || toHost.empty()) {
+    return std::nullopt;
+  }
+  const int64_t wakeNs = std::min(toHost.front().dueNs + kBatchNs, toHost.back().dueNs);
+  return std::max<int64_t>(wakeNs - nowNs, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<PtyServer> PtyServer::Open(std::string& error) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) {
+    error = Reason("posix_openpt");
+    return nullptr;
+  }
+  char name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0 ||
+      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+    error = Reason("pseudo-terminal setup");
+    close(master);
+    return nullptr;
+  }
+  const int heldSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (heldSlave < 0) {
+    error = Reason(name);
+    close(master);
+    return nullptr;
+  }
+  return std::unique_ptr<PtyServer>(new PtyServer(master, heldSlave, name));
+}
+
+PtyServer::PtyServer(int master, int heldSlave, std::string slavePath)
+    : master_(master), heldSlave_(heldSlave), slavePath_(std::move(slavePath)) {}
+
+PtyServer::~PtyServer() {
+  close(heldSlave_);
+  close(master_);
+}
+
+bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error) {
+  // The last byte of an answer is handed over the moment it falls due; the default timer
+  // slack of 50 us would add to every turn of the conversation.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  Session session(master_, box, options);
+  while (true) {
+    if (!session.WriteDueBytes(NowNs())) {
+      error = Reason("write to the pseudo-terminal");
+      return false;
+    }
+    const std::optional<int64_t> waitNs = session.NextWakeNs(NowNs());
+    timespec timeout{};
+    if (waitNs) {
+      timeout = {static_cast<time_t>(*waitNs / kNsPerSecond),
+                 static_cast<long>(*waitNs % kNsPerSecond)};
+    }
+    const auto outWanted = static_cast<short>(session.WriteBlocked() ? POLLOUT : 0);
+    pollfd fds[2] = {{master_, static_cast<short>(POLLIN | outWanted), 0}, {stopFd, POLLIN, 0}};
+    if (ppoll(fds, 2, waitNs ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+      error = Reason("ppoll");
+      return false;
+    }
+    if (fds[1].revents != 0) {
+      return true;
+    }
+    if ((fds[0].revents & POLLIN) != 0 && !session.ReadHostBytes()) {
+      error = Reason("read from the pseudo-terminal");
+      return false;
+    }
+    if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
+      error = "the pseudo-terminal hung up";
+      return false;
+    }
+  }
+}
+
+}  // namespace sim

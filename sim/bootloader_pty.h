@@ -1,0 +1,51 @@
+#pragma once
+
+// Serves a simulated bootloader on a pseudo-terminal: the host opens the slave side as its
+// serial port, and the box answers on the master side, optionally paced to a baud rate.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/bootloader.h"
+
+namespace sim {
+
+struct PtyOptions {
+  // 0: bytes pass as fast as the pseudo-terminal carries them. Otherwise the line carries
+  // 11 bits a byte (8E1): a host byte counts as received only once its time on the line has
+  // passed (the box's answer to it leaves no earlier than that), and the box's bytes leave no
+  // faster than the rate.
+  uint32_t baudRate = 0;
+  // Called with each command line the box accepts, as it accepts it.
+  std::function<void(const std::string&)> onCommand;
+};
+
+class PtyServer {
+ public:
+  // Opens a pseudo-terminal; nullptr and a reason in error when that fails.
+  static std::unique_ptr<PtyServer> Open(std::string& error);
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  // The path the host opens, e.g. /dev/pts/5.
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // Answers the host until stopFd becomes readable (or reports an error: false and a reason).
+  // The host may close and reopen the slave any number of times meanwhile.
+  bool Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error);
+
+ private:
+  PtyServer(int master, int heldSlave, std::string slavePath);
+
+  int master_;
+  // Our own descriptor of the slave: while it is open the master never sees the hang-up of
+  // the host's last close, so the host can close and reopen the port at will. It is never
+  // read and its settings are never touched; the host's own setup decides the line mode.
+  int heldSlave_;
+  std::string slavePath_;
+};
+
+}  // namespace sim

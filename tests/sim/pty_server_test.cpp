@@ -1,0 +1,139 @@
+// The simulated bootloader served on a pseudo-terminal, reached through the kernel's tty layer.
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "flash_fixture.h"
+#include "platform/port_map.h"
+#include "protocol/command.h"
+#include "pty_fixture.h"
+#include "serial/serial_port.h"
+#include "sim/bootloader_pty.h"
+
+namespace sim_test {
+namespace {
+
+class PtyServerTest : public testing::Test {
+ protected:
+  void Start(sim::Config config, uint32_t baudRate = 0) {
+    std::string error;
+    server_ = sim::PtyServer::Open(error);
+    ASSERT_NE(server_, nullptr) << error;
+    box_ = std::make_unique<sim::Bootloader>(FlashOf(ThreeChunks(), kTwoMiB), config);
+    options_.baudRate = baudRate;
+    options_.onCommand = [this](const std::string& command) {
+      const std::lock_guard lock(mutex_);
+      reported_.push_back(command);
+    };
+    serving_ = std::thread([this] { served_ = server_->Serve(*box_, options_, stop_, error_); });
+  }
+  void TearDown() override {
+    platform::ClearPortOverrides();
+    if (serving_.joinable()) {
+      const uint64_t one = 1;
+      EXPECT_EQ(write(stop_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+      serving_.join();
+      EXPECT_TRUE(served_) << error_;
+    }
+    close(stop_);
+  }
+  // Writes the bytes and waits for count answer bytes.
+  Bytes Exchange(int port, const Bytes& bytes, size_t count) {
+    EXPECT_TRUE(WriteAll(port, bytes));
+    return ReadBytes(port, count, 5000);
+  }
+  std::vector<std::string> Reported() {
+    const std::lock_guard lock(mutex_);
+    return reported_;
+  }
+
+  int stop_ = eventfd(0, EFD_CLOEXEC);
+  std::unique_ptr<sim::PtyServer> server_;
+  std::unique_ptr<sim::Bootloader> box_;
+  sim::PtyOptions options_;
+  std::thread serving_;
+  bool served_ = false;
+  std::string error_;
+  std::mutex mutex_;
+  std::vector<std::string> reported_;
+};
+
+TEST_F(PtyServerTest, HostMayCloseAndReopenThePortAgainAndAgain) {
+  Start(VersionConfig(32));
+  for (int session = 0; session < 20; ++session) {
+    const int port = OpenRawPort(server_->SlavePath());
+    ASSERT_GE(port, 0) << session;
+    EXPECT_EQ(Exchange(port, Text("comtest 10\r"), 11), Text("comtest 10\r")) << session;
+    EXPECT_EQ(Exchange(port, Text("zeq  DVB-S"), 10), Text("zeq  DVB-S")) << session;
+    close(port);
+  }
+  EXPECT_EQ(Reported().size(), 20u);
+}
+
+TEST_F(PtyServerTest, EveryByteValuePassesBothWays) {
+  Start(VersionConfig(16));
+  const int port = OpenRawPort(server_->SlavePath());
+  ASSERT_GE(port, 0);
+  Bytes all(256);
+  for (size_t i = 0; i < all.size(); ++i) {
+    all[i] = static_cast<uint8_t>(i);
+  }
+  ASSERT_EQ(Exchange(port, Text("address 0\r"), 11), Text("address 0\rO"));
+  ASSERT_EQ(Exchange(port, Text("transfer 256\r"), 13), Text("transfer 256\r"));
+  EXPECT_EQ(Exchange(port, WithCrc(all), 1), Bytes{'O'});
+  ASSERT_EQ(Exchange(port, Text("dump 0 256\r"), 15),
+            Concat({Text("dump 0 256\r"), BigEndian(256)}));
+  // The dump reads the flash, so burn first.
+  ASSERT_EQ(Exchange(port, Text("burn\r"), 5 + 1 + 4 * 7 + 1).back(), 'F');
+  ASSERT_EQ(Exchange(port, Text("dump 0 256\r"), 15),
+            Concat({Text("dump 0 256\r"), BigEndian(256)}));
+  EXPECT_EQ(Exchange(port, Bytes{'H'}, 8 + 256 + 4),
+            Concat({BigEndian(0), BigEndian(256), WithCrc(all)}));
+  close(port);
+  EXPECT_EQ(Reported(), (std::vector<std::string>{"address 0", "transfer 256", "dump 0 256", "burn",
+                                                  "dump 0 256"}));
+}
+
+TEST_F(PtyServerTest, PacedLineTakesAtLeastTheLineTime) {
+  constexpr uint32_t kBaud = 9600;
+  Start(VersionConfig(32), kBaud);
+  const int port = OpenRawPort(server_->SlavePath());
+  ASSERT_GE(port, 0);
+  const Bytes line = Text("version -r\r");
+  const size_t answerSize = line.size() + 2 + 386 + 4;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Exchange(port, line, answerSize).size(), answerSize);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // The echo follows the command byte by byte, and the rest of the answer follows the echo:
+  // one byte time for each byte of the answer at least.
+  const auto byteTime = std::chrono::microseconds(11'000'000 / kBaud);
+  EXPECT_GE(elapsed, byteTime * static_cast<int>(answerSize));
+  close(port);
+}
+
+// The serial layer's own termios driver, as the workers use it: each job opens the port,
+// probes and closes it again.
+TEST_F(PtyServerTest, SerialDriverTalksToTheBoxSessionAfterSession) {
+  Start(VersionConfig(32));
+  platform::SetPortOverride(1, server_->SlavePath());
+  for (int session = 0; session < 5; ++session) {
+    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0) << session;
+    EXPECT_EQ(SendCommand("comtest 10\r", 50), RC_SUCCESS) << session;
+    EXPECT_EQ(SendCommand("zeq  DVB-S", 100), RC_SUCCESS) << session;
+    ASSERT_EQ(SendCommandLine("address 4096\r"), RC_SUCCESS) << session;
+    uint8_t answer = 0;
+    EXPECT_EQ(ComRead(&answer, 1, 1000), 0) << session;
+    EXPECT_EQ(answer, 'O') << session;
+    ComClose();
+  }
+  EXPECT_EQ(Reported().size(), 10u);
+}
+
+}  // namespace
+}  // namespace sim_test

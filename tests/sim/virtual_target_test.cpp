@@ -1,0 +1,50 @@
+// The simulated bootloader on the virtual line, reached through the serial layer.
+
+#include <gtest/gtest.h>
+
+#include "flash_fixture.h"
+#include "protocol/command.h"
+#include "serial/serial_port.h"
+#include "sim/bootloader.h"
+
+namespace sim_test {
+namespace {
+
+class VirtualTargetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    line_.SetTarget(&target_);
+    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0);
+  }
+  void TearDown() override { ComClose(); }
+
+  sim::Bootloader box_{FlashOf(ThreeChunks(), kTwoMiB), VersionConfig(16)};
+  sim::VirtualTarget target_{box_};
+  platform::VirtualLine line_;
+  platform::ScopedVirtualLine installed_{line_};
+};
+
+TEST_F(VirtualTargetTest, AnswersAtOnce) {
+  EXPECT_EQ(SendCommand("comtest 10\r", 50), RC_SUCCESS);
+  EXPECT_EQ(SendCommand("zeq  DVB-S", 100), RC_SUCCESS);
+  EXPECT_EQ(SendCommandLine("address 7\r"), RC_SUCCESS);
+  uint8_t answer = 0;
+  EXPECT_EQ(ComRead(&answer, 1, 1), 0);
+  EXPECT_EQ(answer, 'O');
+  EXPECT_EQ(line_.Polls(), 0u);
+  EXPECT_EQ(box_.Cursor(), 7u);
+}
+
+TEST_F(VirtualTargetTest, CommandPauseEndsAnAbandonedPackage) {
+  ASSERT_EQ(SendCommandLine("transfer 8\r"), RC_SUCCESS);
+  const uint8_t part[3] = {1, 2, 3};
+  ASSERT_EQ(ComWrite(part, 3), 3);
+  EXPECT_EQ(SendCommandLine("address 0\r"), RC_SUCCESS);
+  uint8_t answer = 0;
+  EXPECT_EQ(ComRead(&answer, 1, 1), 0);
+  EXPECT_EQ(answer, 'O');
+  EXPECT_EQ(box_.Commands(), (std::vector<std::string>{"transfer 8", "address 0"}));
+}
+
+}  // namespace
+}  // namespace sim_test
