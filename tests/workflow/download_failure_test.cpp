@@ -54,6 +54,10 @@ struct FailureCase {
   std::string lastCommand;
 };
 
+void PrintTo(const FailureCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class DownloadFailureTest : public BoxFixture, public testing::WithParamInterface<FailureCase> {
  public:
   using BoxFixture::WriteFile;

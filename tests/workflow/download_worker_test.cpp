@@ -138,6 +138,10 @@ struct SingleChunkCase {
   uint32_t payloadSize;
 };
 
+void PrintTo(const SingleChunkCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class SingleChunkFileTest : public DownloadWorkerTest,
                             public testing::WithParamInterface<SingleChunkCase> {};
 
@@ -236,6 +240,11 @@ struct PercentCase {
   int32_t percent;
   uint32_t expected;
 };
+
+void PrintTo(const PercentCase& row, std::ostream* os) {
+  *os << "done " << row.bytesDone << ", block " << row.chunkBytes << ", total " << row.bytesTotal
+      << ", " << row.percent << "% of the block";
+}
 
 class OverallChunkPercentTest : public testing::TestWithParam<PercentCase> {};
 

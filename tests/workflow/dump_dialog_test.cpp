@@ -117,6 +117,10 @@ struct CancelCase {
   bool silent;
 };
 
+void PrintTo(const CancelCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class DumpCancelTest : public DumpDialogTest, public testing::WithParamInterface<CancelCase> {};
 
 TEST_P(DumpCancelTest, EndsWithoutAMessageAndLeavesTheFileEmpty) {
