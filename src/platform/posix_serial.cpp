@@ -159,6 +159,7 @@ class TermiosSerial final : public SerialDriver {
   void NoteError(int error);
 
   int fd_ = -1;
+  bool holdsExclusive_ = false;
   // Set when the far end hung up: from then on the line only fails, and a poll pause sleeps
   // instead of polling a descriptor that reports POLLHUP at once, forever.
   bool hungUp_ = false;
@@ -187,6 +188,7 @@ int TermiosSerial::OpenConfigured(const std::string& path, const LineSettings& s
   if (const int error = TakeExclusively(fd_); error != 0) {
     return error;
   }
+  holdsExclusive_ = true;
   if (const int error = ApplyModeFlags(fd_, settings); error != 0) {
     return error;
   }
@@ -204,9 +206,16 @@ void TermiosSerial::Close() {
   if (fd_ >= 0) {
     // Unsent output would make close() wait for it to drain, up to 30 s.
     tcflush(fd_, TCOFLUSH);
-    close(fd_);  // also releases the flock; TIOCEXCL ends with the device's last close
+    // A pseudo-terminal keeps TIOCEXCL past its slave's last close, which would refuse the
+    // next open by a user without root. Only the holder clears it: after a refused open it
+    // belongs to the other program.
+    if (holdsExclusive_) {
+      ioctl(fd_, TIOCNXCL);
+    }
+    close(fd_);  // also releases the flock
   }
   fd_ = -1;
+  holdsExclusive_ = false;
   hungUp_ = false;
 }
 

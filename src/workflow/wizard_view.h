@@ -34,14 +34,14 @@ class WizardView {
 
 // The steps of the upload panel, each a control that the worker shows.
 enum class UploadStep {
-  OpenPort,           // 1037 "Open serial port"
-  OpenPortFinished,   // 1038
-  TestPort,           // 1024 "Test serial port status"
-  TestPortFinished,   // 1025
-  StartUpload,        // 1026 "Start uploading", with bar 1034 at 0 and label 1035 "0%"
-  UploadFinished,     // 1027
-  SaveData,           // 1030 "Save data ..."
-  SaveDataFinished,   // 1031
+  OpenPort,          // 1037 "Open serial port"
+  OpenPortFinished,  // 1038
+  TestPort,          // 1024 "Test serial port status"
+  TestPortFinished,  // 1025
+  StartUpload,       // 1026 "Start uploading", with bar 1034 at 0 and label 1035 "0%"
+  UploadFinished,    // 1027
+  SaveData,          // 1030 "Save data ..."
+  SaveDataFinished,  // 1031
 };
 
 // All that the upload worker may do to the upload panel.

@@ -217,6 +217,33 @@ TEST_F(TermiosDriverTest, ArbitraryRatesGoThroughTermios2) {
   ExchangeOneByteEachWay();
 }
 
+// TIOCEXCL outlives the slave's last close on a pseudo-terminal: left set, it refuses the next
+// open by a user without root.
+int ExclusiveFlagOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int exclusive = -1;
+  if (fd >= 0) {
+    ioctl(fd, TIOCGEXCL, &exclusive);
+    close(fd);
+  }
+  return exclusive;
+}
+
+TEST_F(TermiosDriverTest, CloseGivesUpExclusiveUseButARefusedOpenDoesNot) {
+  ASSERT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 0) << ComLastOpenFailure().reason;
+  EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 1);
+  ComClose();
+  EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 0);
+
+  int holder = -1;
+  ASSERT_EQ(TakeLikeAnotherProgram(pty_.SlavePath(), holder), 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  EXPECT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 2);
+  EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 1);
+  ioctl(holder, TIOCNXCL);
+  close(holder);
+}
+
 class ReopenTest : public TermiosDriverTest, public testing::WithParamInterface<uint32_t> {};
 
 // The connect worker closes the port and the download worker opens it again with the same

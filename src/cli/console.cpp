@@ -1,0 +1,113 @@
+#include "console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace cli {
+namespace {
+
+constexpr int32_t kBarWidth = 30;
+// Without a terminal a bar is written as a line each time it passes a tenth.
+constexpr int32_t kLineStep = 10;
+
+std::string Bar(const std::string& label, int32_t percent) {
+  const int32_t filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
+  std::string bar = label + " [" + std::string(size_t(filled), '#') +
+                    std::string(size_t(kBarWidth - filled), ' ') + "] ";
+  const std::string number = std::to_string(percent);
+  return bar + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "%";
+}
+
+// Error texts come with Windows line ends.
+std::string PlainLines(const std::string& text) {
+  std::string plain;
+  for (const char c : text) {
+    if (c != '\r') {
+      plain.push_back(c);
+    }
+  }
+  while (!plain.empty() && plain.back() == '\n') {
+    plain.pop_back();
+  }
+  return plain;
+}
+
+}  // namespace
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
+
+Console& Console::Instance() {
+  static Console console;
+  return console;
+}
+
+Console::Console() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void Console::EndOpenLine() {
+  if (lineOpen_) {
+    std::cerr << '\n';
+    lineOpen_ = false;
+  }
+  progressLabel_.clear();
+  lastPercent_ = -1;
+  status_.clear();
+}
+
+void Console::Redraw(const std::string& text) {
+  std::cerr << '\r' << text << "\x1b[K" << std::flush;
+  lineOpen_ = true;
+}
+
+void Console::Progress(const std::string& label, int32_t percent) {
+  std::lock_guard lock(mutex_);
+  if (label != progressLabel_) {
+    EndOpenLine();
+    progressLabel_ = label;
+  }
+  if (percent == lastPercent_) {
+    return;
+  }
+  if (terminal_) {
+    Redraw(Bar(label, percent));
+  } else if (lastPercent_ < 0 || percent / kLineStep != lastPercent_ / kLineStep) {
+    std::cerr << label << ": " << percent << "%\n";
+  }
+  lastPercent_ = percent;
+}
+
+void Console::Status(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  const bool moreDots = !status_.empty() && text.starts_with(status_) &&
+                        text.find_first_not_of('.', status_.size()) == std::string::npos;
+  if (!moreDots) {
+    EndOpenLine();
+  }
+  if (terminal_) {
+    Redraw(text);
+  } else if (!moreDots && !text.empty()) {
+    std::cerr << text << '\n';
+  }
+  status_ = text;
+}
+
+void Console::Line(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  EndOpenLine();
+  std::cerr << text << '\n';
+}
+
+void Console::Message(const MessageBoxText& message) {
+  std::lock_guard lock(mutex_);
+  EndOpenLine();
+  const std::string caption = message.caption.empty() ? kProgramName : message.caption;
+  std::cerr << caption << ": " << PlainLines(message.text) << '\n';
+}
+
+}  // namespace cli

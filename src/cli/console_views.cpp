@@ -1,0 +1,130 @@
+#include "console_views.h"
+
+#include <cerrno>
+
+#include "console.h"
+#include "serial/serial_port.h"
+
+namespace cli {
+namespace {
+
+// The texts with which a job says that the port did not open.
+constexpr const char* kPortFailedStatus = "Open Serail Port Failed";
+constexpr const char* kPortFailedBox = "Can not open serial port!";
+
+std::string HintFor(int errorNumber, const std::string& device) {
+  switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+      return "you may not use " + device + ": add your user to the group that owns it (see ls -l " +
+             device + "; usually dialout: sudo usermod -aG dialout $USER), then log in again";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return device + " is in use by another program: close it (fuser " + device + " shows which)";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "no such device: check --port, or the [COMn]: line of setting.txt";
+    default:
+      return {};
+  }
+}
+
+const char* StepText(UploadStep step) {
+  switch (step) {
+    case UploadStep::OpenPort:
+      return "Open serial port";
+    case UploadStep::TestPort:
+      return "Test serial port status";
+    case UploadStep::StartUpload:
+      return "Start uploading";
+    case UploadStep::SaveData:
+      return "Save data ...";
+    case UploadStep::OpenPortFinished:
+    case UploadStep::TestPortFinished:
+    case UploadStep::UploadFinished:
+    case UploadStep::SaveDataFinished:
+      break;
+  }
+  return "  Finished";
+}
+
+}  // namespace
+
+void ExplainOpenFailure() {
+  const platform::OpenFailure failure = ComLastOpenFailure();
+  Console& console = Console::Instance();
+  console.Line(std::string(kProgramName) + ": cannot open " + failure.device + ": " +
+               failure.reason + " (errno " + std::to_string(failure.errorNumber) + ")");
+  const std::string hint = HintFor(failure.errorNumber, failure.device);
+  if (!hint.empty()) {
+    console.Line("  hint: " + hint);
+  }
+}
+
+std::string ConsoleWizardView::PortStatusText() {
+  return status_;
+}
+
+void ConsoleWizardView::SetPortStatusText(const std::string& text) {
+  status_ = text;
+  Console::Instance().Status(text);
+  if (text == kPortFailedStatus) {
+    ExplainOpenFailure();
+  }
+}
+
+void ConsoleWizardView::SetDownloadProgress(int32_t percent) {
+  Console::Instance().Progress("Download to SD-Ram", percent);
+}
+
+void ConsoleWizardView::SetBurnProgress(int32_t percent) {
+  Console::Instance().Progress("Burn Flash", percent);
+}
+
+void ConsoleWizardView::ShowMessage(const MessageBoxText& message) {
+  Console::Instance().Message(message);
+}
+
+void ConsoleWizardView::Post(WorkerMessage message, std::optional<std::string> first,
+                             std::optional<std::string> second) {
+  finalMessage_ = message;
+  for (const std::optional<std::string>& text : {first, second}) {
+    if (text) {
+      Console::Instance().Line(*text);
+    }
+  }
+  if (message == UM_DOWNLOAD_FAILED && first == kPortFailedStatus) {
+    ExplainOpenFailure();
+  }
+}
+
+void ConsoleUploadView::ShowStep(UploadStep step) {
+  Console::Instance().Line(StepText(step));
+}
+
+void ConsoleUploadView::SetUploadProgress(int32_t percent) {
+  Console::Instance().Progress("Upload", percent);
+}
+
+void ConsoleUploadView::ShowMessage(const MessageBoxText& message) {
+  Console::Instance().Message(message);
+  if (message.text == kPortFailedBox) {
+    ExplainOpenFailure();
+  }
+}
+
+void ConsoleDialogs::ShowMessage(const MessageBoxText& message) {
+  Console::Instance().Message(message);
+}
+
+std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/) {
+  return file_;
+}
+
+std::optional<std::string> ConsoleDialogs::AskSaveFile(const std::string& /*filter*/,
+                                                       const std::string& /*defaultExtension*/) {
+  return std::nullopt;
+}
+
+}  // namespace cli

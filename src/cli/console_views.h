@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "image/dialog_service.h"
+#include "workflow/wizard_view.h"
+
+namespace cli {
+
+// The wizard's controls on a terminal: the port page's status line, the two progress bars and
+// the message boxes. Keeps the worker's final message for the run to act on.
+class ConsoleWizardView final : public WizardView {
+ public:
+  std::string PortStatusText() override;
+  void SetPortStatusText(const std::string& text) override;
+  void SetDownloadProgress(int32_t percent) override;
+  void SetBurnProgress(int32_t percent) override;
+  void ShowMessage(const MessageBoxText& message) override;
+  void Post(WorkerMessage message, std::optional<std::string> first,
+            std::optional<std::string> second) override;
+
+  std::optional<WorkerMessage> FinalMessage() const { return finalMessage_; }
+
+ private:
+  std::string status_;
+  std::optional<WorkerMessage> finalMessage_;
+};
+
+// The upload panel on a terminal: one line per step, a bar for the dump.
+class ConsoleUploadView final : public UploadView {
+ public:
+  void ShowStep(UploadStep step) override;
+  void SetUploadProgress(int32_t percent) override;
+  void ShowMessage(const MessageBoxText& message) override;
+  void ShowFinishButton() override { finished_ = true; }
+
+  bool Finished() const { return finished_; }
+
+ private:
+  bool finished_ = false;
+};
+
+// The dialogs a chunk-file choice asks for, answered from the command line: the file is the
+// one the user named, and message boxes become lines on the terminal.
+class ConsoleDialogs final : public DialogService {
+ public:
+  explicit ConsoleDialogs(std::string file) : file_(std::move(file)) {}
+  void ShowMessage(const MessageBoxText& message) override;
+  std::optional<std::string> AskOpenFile(const std::string& filter) override;
+  std::optional<std::string> AskSaveFile(const std::string& filter,
+                                         const std::string& defaultExtension) override;
+
+ private:
+  std::string file_;
+};
+
+// Why the serial port did not open, as the operating system said, with what usually helps.
+void ExplainOpenFailure();
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+#include "interrupt.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "protocol/command.h"
+
+namespace cli {
+namespace {
+
+// The status a shell gives a program ended by SIGINT.
+constexpr int kInterruptedStatus = 130;
+
+std::atomic<bool> interrupted{false};
+
+void WaitForSignals(sigset_t signals) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) {
+      continue;
+    }
+    if (interrupted.exchange(true)) {
+      _exit(kInterruptedStatus);
+    }
+    SetCancelFlag(1);
+    constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
+  }
+}
+
+}  // namespace
+
+void InstallInterruptHandling() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(WaitForSignals, signals).detach();
+}
+
+bool Interrupted() {
+  return interrupted.load();
+}
+
+}  // namespace cli

@@ -1,0 +1,96 @@
+// stbflash-cli: the wizard's jobs from a terminal. See --help.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "image/settings.h"
+#include "image_report.h"
+#include "interrupt.h"
+#include "port_options.h"
+#include "runs.h"
+
+namespace {
+
+struct Options {
+  std::string port = "COM1";
+  uint32_t baudRate = 115200;
+  std::string parity = "even";
+  std::string image;
+  bool includeBoot = false;
+  std::vector<std::string> chunkFiles;
+  std::string dumpFile;
+  std::string imageToWalk;
+};
+
+// setting.txt decides for the target's family, as it does for the wizard.
+bool ReadSettings() {
+  if (LoadSettings() == 0) {
+    std::cerr << "Fail to Read setting.txt\n";
+    return false;
+  }
+  ApplyTransferFormat();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{"Writes and reads the flash of a set-top box through its bootloader.",
+               cli::kProgramName};
+  app.fallthrough();
+  app.require_subcommand(1);
+  app.add_option("--port", options.port, "COM1..COM32, or a device path such as /dev/ttyUSB0")
+      ->capture_default_str();
+  app.add_option("--baud", options.baudRate, "bit rate")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--parity", options.parity, "none, even, odd, mark or space")
+      ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}))
+      ->capture_default_str();
+
+  CLI::App* info = app.add_subcommand("info", "connect and print the target's chunk table");
+  CLI::App* write = app.add_subcommand("write", "write a whole image file and burn it");
+  write->add_option("IMAGE", options.image, "the image file (.abs or .bin)")->required();
+  write->add_flag("--include-boot", options.includeBoot,
+                  "also write the bootloader part (only when setting.txt offers it)");
+  CLI::App* writeChunks =
+      app.add_subcommand("write-chunks", "write single chunks from files of their own and burn");
+  writeChunks
+      ->add_option("CHUNK", options.chunkFiles,
+                   "NAME_OR_ID=FILE: a chunk by its name or hexadecimal id, and its file")
+      ->required();
+  CLI::App* dump = app.add_subcommand("dump", "read the target's flash into a file");
+  dump->add_option("FILE", options.dumpFile, "the file to write")->required();
+  CLI::App* imageInfo =
+      app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
+  imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (imageInfo->parsed()) {
+    return cli::RunImageInfo(options.imageToWalk);
+  }
+  if (!ReadSettings()) {
+    return cli::kRefused;
+  }
+  if (!cli::ChoosePort(options.port, options.baudRate, *cli::ParityCode(options.parity))) {
+    std::cerr << cli::kProgramName << ": --port takes COM1..COM32 or a device path, not '"
+              << options.port << "'\n";
+    return cli::kRefused;
+  }
+  cli::InstallInterruptHandling();
+  if (info->parsed()) {
+    return cli::RunInfo();
+  }
+  if (write->parsed()) {
+    return cli::RunWrite(options.image, options.includeBoot);
+  }
+  if (writeChunks->parsed()) {
+    return cli::RunWriteChunks(options.chunkFiles);
+  }
+  return cli::RunDump(options.dumpFile);
+}

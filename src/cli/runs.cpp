@@ -1,0 +1,216 @@
+#include "runs.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "console.h"
+#include "console_views.h"
+#include "image/choose_chunk.h"
+#include "image/settings.h"
+#include "interrupt.h"
+#include "protocol/commands.h"
+#include "serial/serial_port.h"
+#include "workflow/download_worker.h"
+#include "workflow/dump_dialog.h"
+
+namespace cli {
+namespace {
+
+void Complain(const std::string& text) {
+  Console::Instance().Line(kProgramName + (": " + text));
+}
+
+// The wizard's frame as the command line plays it: it runs a worker and then does what the
+// frame's handler of the worker's final message does.
+class ConsoleFrame {
+ public:
+  bool Connect() {
+    Console::Instance().Line("Connect to STB, Please Wait");
+    WorkerFrame frame{job_, link_, {}};
+    ConnectWorker(frame);
+    ComClose();
+    return view_->FinalMessage() == UM_CONNECT_DONE && !Interrupted();
+  }
+
+  bool Download(ChunkChoice choice) {
+    // The download probes again; its dots go to the port's status line, shown here afresh.
+    view_->SetPortStatusText("Test serial port ");
+    WorkerFrame frame{job_, link_, std::move(choice)};
+    DownloadWorker(frame);
+    if (thePort.IsOpen()) {
+      Reboot();
+    }
+    ComClose();
+    return view_->FinalMessage() == UM_DOWNLOAD_DONE;
+  }
+
+  const TargetInfo& Target() const { return job_->targetInfo; }
+
+ private:
+  std::shared_ptr<UpgradeJob> job_ = std::make_shared<UpgradeJob>();
+  std::shared_ptr<ConsoleWizardView> view_ = std::make_shared<ConsoleWizardView>();
+  std::shared_ptr<WizardLink> link_ = std::make_shared<WizardLink>(view_);
+};
+
+std::string Text(const char (&field)[16]) {
+  return {field, strnlen(field, sizeof(field))};
+}
+
+void PrintChunkTable(const TargetInfo& info) {
+  std::printf("Flash size %u bytes, protocol version %u, %u chunks\n", info.flashSize,
+              info.protocolVersion, info.chunkCount);
+  std::printf("%-5s  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", "Index", "ID", "Name", "Version",
+              "Length", "Next offset", "CRC");
+  for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
+    const ChunkInfo& chunk = info.chunks[i];
+    std::printf("%-5u  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", i, Hex(chunk.id).c_str(),
+                Text(chunk.name).c_str(), Text(chunk.version).c_str(), Hex(chunk.length).c_str(),
+                Hex(chunk.nextOffset).c_str(), chunk.crc == NCRC ? "NCRC" : Hex(chunk.crc).c_str());
+  }
+}
+
+// A chunk named by its name, or by its id in hexadecimal (with or without 0x).
+std::optional<uint32_t> FindChunk(const TargetInfo& info, const std::string& nameOrId) {
+  const uint32_t count = std::min(info.chunkCount, kMaxChunks);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Text(info.chunks[i].name) == nameOrId) {
+      return i;
+    }
+  }
+  std::string_view digits = nameOrId;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+  }
+  uint32_t id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, 16);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (info.chunks[i].id == id) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+struct ChunkFile {
+  std::string chunk;
+  std::string file;
+};
+
+std::optional<std::vector<ChunkFile>> ParseChunkFiles(const std::vector<std::string>& args) {
+  std::vector<ChunkFile> chunkFiles;
+  for (const std::string& arg : args) {
+    const size_t equals = arg.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == arg.size()) {
+      Complain("'" + arg + "' is not NAME_OR_ID=FILE");
+      return std::nullopt;
+    }
+    chunkFiles.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+  }
+  return chunkFiles;
+}
+
+// The chunk page's list: every chunk but the masked ones, each item naming its chunk index.
+std::vector<int32_t> ListedChunks(const TargetInfo& info) {
+  std::vector<int32_t> listed;
+  for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
+    if (!IsMaskedChunk(info.chunks[i].id)) {
+      listed.push_back(int32_t(i));
+    }
+  }
+  return listed;
+}
+
+// Chooses each file for its chunk the way "Open File" does; kSucceeded fills selections.
+ExitStatus ChooseFiles(const TargetInfo& info, const std::vector<ChunkFile>& chunkFiles,
+                       std::vector<ChunkSelection>& selections) {
+  const std::vector<int32_t> listed = ListedChunks(info);
+  selections.assign(std::min(info.chunkCount, kMaxChunks), ChunkSelection{});
+  for (const ChunkFile& chunkFile : chunkFiles) {
+    const std::optional<uint32_t> index = FindChunk(info, chunkFile.chunk);
+    if (!index) {
+      Complain("the target has no chunk '" + chunkFile.chunk + "'");
+      return kRefused;
+    }
+    const auto item = std::find(listed.begin(), listed.end(), int32_t(*index));
+    if (item == listed.end()) {
+      Complain("chunk '" + chunkFile.chunk + "' is masked in setting.txt and is never written");
+      return kRefused;
+    }
+    if (selections[*index].path) {
+      Complain("chunk '" + chunkFile.chunk + "' is given twice");
+      return kRefused;
+    }
+    ConsoleDialogs dialogs(chunkFile.file);
+    const ChunkListModel list{std::span(info.chunks, selections.size()), selections, listed};
+    if (ChooseChunkFile(int32_t(item - listed.begin()), list, dialogs) == 0) {
+      return kFailed;
+    }
+  }
+  return kSucceeded;
+}
+
+}  // namespace
+
+ExitStatus RunInfo() {
+  ConsoleFrame frame;
+  if (!frame.Connect()) {
+    return kFailed;
+  }
+  PrintChunkTable(frame.Target());
+  return kSucceeded;
+}
+
+ExitStatus RunWrite(const std::string& image, bool includeBootloader) {
+  if (includeBootloader && UpgradeSettings.includeBootOption == 0) {
+    Complain(
+        "setting.txt does not offer the bootloader ([Include_Boot]: 0): --include-boot "
+        "refused");
+    return kRefused;
+  }
+  ConsoleFrame frame;
+  if (!frame.Connect()) {
+    return kFailed;
+  }
+  return frame.Download({1, includeBootloader ? 1 : 0, image, {}}) ? kSucceeded : kFailed;
+}
+
+ExitStatus RunWriteChunks(const std::vector<std::string>& args) {
+  const std::optional<std::vector<ChunkFile>> chunkFiles = ParseChunkFiles(args);
+  if (!chunkFiles) {
+    return kRefused;
+  }
+  ConsoleFrame frame;
+  if (!frame.Connect()) {
+    return kFailed;
+  }
+  ChunkChoice choice{0, 0, {}, {}};
+  if (const ExitStatus chosen = ChooseFiles(frame.Target(), *chunkFiles, choice.selections);
+      chosen != kSucceeded) {
+    return chosen;
+  }
+  return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
+}
+
+ExitStatus RunDump(const std::string& file) {
+  auto view = std::make_shared<ConsoleUploadView>();
+  auto upload = std::make_shared<DumpDialog>(file, view);
+  upload->StartUpload();
+  upload->Wait();
+  if (!view->Finished()) {
+    if (Interrupted()) {
+      Complain("upload cancelled; " + file + " is left empty");
+    }
+    return kFailed;
+  }
+  std::printf("%s\n", upload->OutputPath().c_str());
+  return kSucceeded;
+}
+
+}  // namespace cli

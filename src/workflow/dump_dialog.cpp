@@ -1,0 +1,184 @@
+#include "workflow/dump_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/serial_driver.h"
+#include "protocol/commands.h"
+#include "protocol/crc32.h"
+#include "protocol/dump.h"
+#include "protocol/probe.h"
+#include "serial/serial_port.h"
+#include "workflow/job_steps.h"
+
+namespace {
+
+// Pacing of the panel's steps, so each shows long enough to be read.
+constexpr uint32_t kStartPauseMs = 300;
+constexpr uint32_t kAfterOpenPauseMs = 500;
+constexpr uint32_t kAfterProbePauseMs = 100;
+constexpr uint32_t kSaveStepPauseMs = 1200;
+
+const MessageBoxText kEnterFile{"Please enter file!", "Warning", MessageIcon::Warning};
+const MessageBoxText kCannotOpenFile{"Can not open file!", "Warning", MessageIcon::Warning};
+const MessageBoxText kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
+const MessageBoxText kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
+const MessageBoxText kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
+
+// Creates the file empty, or empties it; false when that is not possible.
+bool CreateEmpty(const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  return file.is_open();
+}
+
+enum class WriteResult { Written, NotOpened, NotWritten };
+
+// Writes the bytes into the existing file, which was created empty before the dump.
+WriteResult WriteExisting(const std::string& path, std::span<const uint8_t> bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) {
+    return WriteResult::NotOpened;
+  }
+  const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
+  const bool closed = std::fclose(file) == 0;
+  return written == bytes.size() && closed ? WriteResult::Written : WriteResult::NotWritten;
+}
+
+std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
+  try {
+    return std::vector<uint8_t>(kUploadBufferSize);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+DumpDialog::DumpDialog(std::string outputPath, std::shared_ptr<UploadView> view)
+    : outputPath_(std::move(outputPath)), view_(std::move(view)) {}
+
+void DumpDialog::StartUpload() {
+  worker_ = WorkerThread::Start([panel = shared_from_this()] { UploadThread(panel); });
+}
+
+void DumpDialog::Cancel() {
+  std::lock_guard lock(cancelMutex_);
+  cancelled_ = true;
+  if (!ended_) {
+    SetCancelFlag(1);
+  }
+}
+
+void DumpDialog::ClearCancelFlagUnlessCancelled() {
+  std::lock_guard lock(cancelMutex_);
+  if (!cancelled_) {
+    SetCancelFlag(0);
+  }
+}
+
+void DumpDialog::EndCancelling() {
+  std::lock_guard lock(cancelMutex_);
+  ended_ = true;
+  SetCancelFlag(0);
+}
+
+bool DumpDialog::Cancelled() {
+  std::lock_guard lock(cancelMutex_);
+  return cancelled_;
+}
+
+int32_t DumpDialog::UploadThread(const std::shared_ptr<DumpDialog>& panel) {
+  JobTurn turn(panel->view_);
+  platform::Sleep(kStartPauseMs);
+  BuildCrcTable();
+  // An upload cancelled while it waited for its turn never starts.
+  const int32_t written = panel->Cancelled() ? 0 : panel->RunUpload();
+  if (written == 1) {
+    panel->ShowSaveStep();
+    panel->view_.ShowFinishButton();
+  } else {
+    ComClose();
+  }
+  panel->EndCancelling();
+  return 0;
+}
+
+int32_t DumpDialog::RunUpload() {
+  ClearCancelFlagUnlessCancelled();
+  if (outputPath_.empty()) {
+    view_.ShowMessage(kEnterFile);
+    return 0;
+  }
+  if (!CreateEmpty(outputPath_)) {
+    view_.ShowMessage(kCannotOpenFile);
+    outputPath_.clear();
+    return 0;
+  }
+  view_.ShowStep(UploadStep::OpenPort);
+  if (OpenPortFromSettings() != 0) {
+    view_.ShowMessage(kCannotOpenPort);
+    return 0;
+  }
+  view_.ShowStep(UploadStep::OpenPortFinished);
+  platform::Sleep(kAfterOpenPauseMs);
+  view_.ShowStep(UploadStep::TestPort);
+  const int32_t probe = ComTest(nullptr, GetCancelFlag);
+  if (probe != RC_SUCCESS) {
+    if (probe != RC_USER_CANCELED) {
+      view_.ShowMessage(RecordedFailure(MessageIcon::None));
+    }
+    return 0;
+  }
+  view_.ShowStep(UploadStep::TestPortFinished);
+  platform::Sleep(kAfterProbePauseMs);
+  if (ReadTargetInfo(flashInfo_) != RC_SUCCESS) {
+    view_.ShowMessage(RecordedFailure(MessageIcon::None));
+    return 0;
+  }
+  view_.ShowStep(UploadStep::StartUpload);
+  std::optional<std::vector<uint8_t>> buffer = AllocateUploadBuffer();
+  if (!buffer) {
+    view_.ShowMessage(kCannotAllocate);
+    return 0;
+  }
+  int32_t length = 0;
+  if (Dump(*buffer, length, DumpProgress, GetCancelFlag, 0, 0) != RC_SUCCESS) {
+    if (GetCancelFlag() != 1) {
+      view_.ShowMessage(RecordedFailure(MessageIcon::None));
+    }
+    return 0;
+  }
+  Reboot();
+  ComClose();
+  const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
+  switch (WriteExisting(outputPath_, std::span(*buffer).first(count))) {
+    case WriteResult::NotOpened:
+      view_.ShowMessage(kCannotOpenFile);
+      outputPath_.clear();
+      return 0;
+    case WriteResult::NotWritten:
+      view_.ShowMessage(kCannotWriteFile);
+      return 0;
+    case WriteResult::Written:
+      break;
+  }
+  view_.ShowStep(UploadStep::UploadFinished);
+  return 1;
+}
+
+void DumpDialog::ShowSaveStep() {
+  view_.ShowStep(UploadStep::SaveData);
+  platform::Sleep(kSaveStepPauseMs);
+  view_.ShowStep(UploadStep::SaveDataFinished);
+}
+
+void DumpProgress(int32_t percent) {
+  if (UploadView* view = ActiveUploadView()) {
+    view->SetUploadProgress(percent);
+  }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "protocol/target_info.h"
+#include "workflow/view_link.h"
+#include "workflow/worker_thread.h"
+
+// The upload buffer: the most a target may dump.
+inline constexpr int32_t kUploadBufferSize = 2097152;
+
+// One upload: the output file, the target's flash information and the worker that dumps the
+// flash into the file, talking to the upload panel through an UploadView. The panel creates
+// one per "Dump" (always through std::make_shared: the worker holds shared ownership, so the
+// panel may drop or replace it while its worker is still ending).
+//
+//   auto upload = std::make_shared<DumpDialog>(path, panelView);
+//   upload->StartUpload();          // the panel has reset its controls and disabled "Next"
+//   ...
+//   upload->Cancel();               // "Cancel": the worker stops at its next cancel check
+//   upload->Detach();               // before a new upload replaces it, or when the panel closes
+class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
+ public:
+  DumpDialog(std::string outputPath, std::shared_ptr<UploadView> view);
+  DumpDialog(const DumpDialog&) = delete;
+  DumpDialog& operator=(const DumpDialog&) = delete;
+
+  // Starts UploadThread on its own thread. Once per object.
+  void StartUpload();
+  // Raises the cancel flag for the worker's next check; an upload still waiting for its turn
+  // on the port ends without starting. Does not wait and does not detach the view: a failure
+  // that does not consult the cancel flag still shows its message.
+  void Cancel();
+  // From now on the worker touches the panel no more.
+  void Detach() { view_.Detach(); }
+  // Waits for the worker to end (command line and tests; the panel never waits).
+  void Wait() { worker_.Join(); }
+
+  // The worker's procedure: takes its turn on the port, waits 300 ms, runs RunUpload and
+  // shows the save step and "Finish" on success; closes the port and clears the cancel flag
+  // in every case. Returns 0.
+  static int32_t UploadThread(const std::shared_ptr<DumpDialog>& panel);
+  // The job: probe, flash information, dump, reboot, write the file. 1 when the file was
+  // written, 0 otherwise (its message shown, unless cancelled).
+  int32_t RunUpload();
+  // "Save data ..." and, 1200 ms later, its "Finished".
+  void ShowSaveStep();
+
+  // Read these after the worker has ended. The path is emptied when the file could not be
+  // opened.
+  const std::string& OutputPath() const { return outputPath_; }
+  const TargetInfo& FlashInformation() const { return flashInfo_; }
+
+ private:
+  // The cancel flag is raised only for a worker that has not yet ended, so a "Cancel" after
+  // the end can not stop the next job's probe at once.
+  void ClearCancelFlagUnlessCancelled();
+  void EndCancelling();
+  bool Cancelled();
+
+  std::string outputPath_;
+  TargetInfo flashInfo_{};
+  UploadLink view_;
+  WorkerThread worker_;
+  std::mutex cancelMutex_;
+  bool cancelled_ = false;
+  bool ended_ = false;
+};
+
+// The dump's progress: bar 1034 and its label.
+void DumpProgress(int32_t percent);

@@ -1,0 +1,163 @@
+// stbflash-cli end to end: the real program over a pseudo-terminal to a simulated box.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "programs.h"
+#include "sim/image_builder.h"
+#include "support/temp_dir.h"
+
+namespace cli_test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr const char* kSettings =
+    "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
+
+sim::ChunkSpec Spec(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
+                    uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.id = id;
+  spec.name = name;
+  spec.version = "V1";
+  spec.payloadSize = payloadSize;
+  spec.withCrc = withCrc;
+  spec.payloadSeed = seed;
+  return spec;
+}
+
+// Bootloader 2048 bytes, config 1024 (masked), kernel 4096, data (last).
+std::vector<sim::ChunkSpec> Chunks(uint8_t seed) {
+  return {Spec(0xE3000010, "boot", 1900, false, seed),
+          Spec(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
+          Spec(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),
+          Spec(0x03FC0004, "data", 1000, true, uint8_t(seed + 3))};
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
+  return {bytes.begin() + long(from), bytes.begin() + long(from + count)};
+}
+
+class CliTest : public testing::Test {
+ protected:
+  CliTest() {
+    dir_.WriteFile("setting.txt", kSettings);
+    Write("flash.bin", flash_);
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream file(dir_.Path() / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  static Finished Tool(const std::vector<std::string>& args) {
+    return RunProgram(BuiltProgram("src/cli/stbflash-cli"), args);
+  }
+  // The tool on the simulated box's line.
+  Finished Cli(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--port", box_->Link()});
+    return Tool(args);
+  }
+
+  void StartBox(const std::vector<std::string>& extra = {}) {
+    box_ = std::make_unique<SimulatedBox>(dir_.Path() / "flash.bin", extra);
+  }
+
+  test_support::TempWorkDir dir_;
+  const std::vector<uint8_t> flash_ = sim::BuildImage(Chunks(1));
+  std::unique_ptr<SimulatedBox> box_;
+};
+
+TEST_F(CliTest, InfoPrintsTheChunkTable) {
+  StartBox();
+  const Finished run = Cli({"info"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("0x01FE0002  kernel"));
+  EXPECT_THAT(run.out, HasSubstr("0xE3000010  boot             V1"));
+  EXPECT_THAT(run.out, HasSubstr("NCRC"));
+}
+
+TEST_F(CliTest, WriteSendsTheImageAfterTheBootloaderAndBurnsIt) {
+  StartBox();
+  const std::vector<uint8_t> image = sim::BuildImage(Chunks(9));
+  Write("new.abs", image);
+  const Finished run = Cli({"write", "new.abs"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Success to Download."));
+  box_->Stop();
+  const std::vector<uint8_t> flash = box_->SavedFlash();
+  const size_t bootExtent = 2048;
+  ASSERT_GE(flash.size(), image.size());
+  EXPECT_EQ(Slice(flash, 0, bootExtent), Slice(flash_, 0, bootExtent));
+  EXPECT_EQ(Slice(flash, bootExtent, image.size() - bootExtent),
+            Slice(image, bootExtent, image.size() - bootExtent));
+}
+
+TEST_F(CliTest, WriteChunksReplacesOneChunkByName) {
+  StartBox();
+  const std::vector<uint8_t> payload(2000, 0x3C);
+  Write("kernel.bin", payload);
+  const Finished run = Cli({"write-chunks", "kernel=kernel.bin"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  box_->Stop();
+  const std::vector<uint8_t> flash = box_->SavedFlash();
+  const size_t kernelAt = 2048 + 1024;
+  EXPECT_EQ(Slice(flash, 0, kernelAt), Slice(flash_, 0, kernelAt));
+  EXPECT_EQ(Slice(flash, kernelAt + 128, payload.size()), payload);
+  const size_t dataAt = kernelAt + 4096;
+  EXPECT_EQ(Slice(flash, dataAt, flash_.size() - dataAt),
+            Slice(flash_, dataAt, flash_.size() - dataAt));
+}
+
+TEST_F(CliTest, WriteChunksRefusesAMaskedChunk) {
+  StartBox();
+  Write("config.bin", std::vector<uint8_t>(100, 1));
+  const Finished run = Cli({"write-chunks", "0x04FB0100=config.bin"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("masked"));
+}
+
+TEST_F(CliTest, DumpWritesTheWholeFlash) {
+  StartBox();
+  const Finished run = Cli({"dump", "dump.bin"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  box_->Stop();
+  const std::string dumped = dir_.ReadFile("dump.bin");
+  const std::vector<uint8_t> flash = box_->SavedFlash();
+  EXPECT_EQ(std::vector<uint8_t>(dumped.begin(), dumped.end()), flash);
+}
+
+TEST_F(CliTest, MissingDeviceFailsWithTheReason) {
+  const Finished run = Tool({"--port", (dir_.Path() / "no-such-tty").string(), "info"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Open Serail Port Failed"));
+  EXPECT_THAT(run.err, HasSubstr("cannot open " + (dir_.Path() / "no-such-tty").string()));
+  EXPECT_THAT(run.err, HasSubstr("hint: no such device"));
+}
+
+TEST_F(CliTest, RefusesToRunWithoutSettings) {
+  std::filesystem::remove(dir_.Path() / "setting.txt");
+  const Finished run = Tool({"info"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Fail to Read setting.txt\n");
+}
+
+TEST_F(CliTest, ImageInfoChecksEveryChunkWithoutAPort) {
+  std::filesystem::remove(dir_.Path() / "setting.txt");
+  const Finished sound = Tool({"image-info", "flash.bin"});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_THAT(sound.out, HasSubstr("kernel"));
+  EXPECT_THAT(sound.out, HasSubstr("image is sound"));
+
+  std::vector<uint8_t> broken = flash_;
+  broken[2048 + 1024 + 500] ^= 0xFF;  // inside the kernel's payload
+  Write("broken.bin", broken);
+  const Finished bad = Tool({"image-info", "broken.bin"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_THAT(bad.out, HasSubstr("BAD"));
+}
+
+}  // namespace
+}  // namespace cli_test

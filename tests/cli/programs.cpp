@@ -1,0 +1,111 @@
+#include "programs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace cli_test {
+namespace {
+
+// How long stbsim may take to create its pseudo-terminal: a setup limit, not a measurement.
+constexpr auto kStartLimit = std::chrono::seconds(20);
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// fork and exec, with standard output and error going to the given files.
+pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::filesystem::path& out, const std::filesystem::path& err) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::filesystem::path BuiltProgram(const std::string& relativePath) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  return self.parent_path().parent_path().parent_path() / relativePath;
+}
+
+Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  const pid_t pid = Spawn(program, args, "run.out", "run.err");
+  Finished finished;
+  finished.status = WaitForExit(pid);
+  finished.out = ReadText("run.out");
+  finished.err = ReadText("run.err");
+  return finished;
+}
+
+SimulatedBox::SimulatedBox(const std::filesystem::path& flashFile,
+                           const std::vector<std::string>& extra)
+    : link_((std::filesystem::current_path() / "stb-line").string()),
+      saved_(std::filesystem::current_path() / "saved-flash.bin") {
+  std::vector<std::string> args{"--flash", flashFile.string(), "--link",
+                                link_,     "--save",           saved_.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  pid_ = Spawn(BuiltProgram("sim/stbsim"), args, "stbsim.out", "stbsim.err");
+  const auto limit = std::chrono::steady_clock::now() + kStartLimit;
+  while (!std::filesystem::exists(link_) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!std::filesystem::exists(link_)) {
+    Stop();
+    throw std::runtime_error("stbsim did not start: " + ReadText("stbsim.err"));
+  }
+}
+
+SimulatedBox::~SimulatedBox() {
+  Stop();
+}
+
+void SimulatedBox::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    WaitForExit(pid_);
+    pid_ = -1;
+  }
+}
+
+std::vector<uint8_t> SimulatedBox::SavedFlash() const {
+  const std::string text = ReadText(saved_);
+  return {text.begin(), text.end()};
+}
+
+}  // namespace cli_test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+// A program of this build, found beside the test program (build/<tree>/tests/cli).
+std::filesystem::path BuiltProgram(const std::string& relativePath);
+
+struct Finished {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end in the working directory, with its output captured.
+Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// stbsim on a pseudo-terminal, reachable through a link in the working directory; stopped
+// (and its flash saved) when the object goes.
+class SimulatedBox {
+ public:
+  SimulatedBox(const std::filesystem::path& flashFile, const std::vector<std::string>& extra = {});
+  ~SimulatedBox();
+  SimulatedBox(const SimulatedBox&) = delete;
+  SimulatedBox& operator=(const SimulatedBox&) = delete;
+
+  const std::string& Link() const { return link_; }
+  // Stops the box; its flash is then in SavedFlash().
+  void Stop();
+  std::vector<uint8_t> SavedFlash() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string link_;
+  std::filesystem::path saved_;
+};
+
+}  // namespace cli_test

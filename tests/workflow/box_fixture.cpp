@@ -1,0 +1,117 @@
+#include "box_fixture.h"
+
+#include <fstream>
+
+#include "image/chunk_selection.h"
+#include "platform/port_map.h"
+#include "protocol/command.h"
+#include "protocol/target_info.h"
+#include "serial/serial_port.h"
+
+namespace workflow_test {
+
+namespace {
+
+sim::ChunkSpec Spec(uint32_t id, const char* name, const char* version, const char* extra,
+                    uint32_t payloadSize, bool withCrc, uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.id = id;
+  spec.name = name;
+  spec.version = version;
+  spec.extra = extra;
+  spec.payloadSize = payloadSize;
+  spec.withCrc = withCrc;
+  spec.payloadSeed = seed;
+  return spec;
+}
+
+}  // namespace
+
+std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
+  return {
+      Spec(kBootChunkId, "boot", "B1.00", "loader", 1900, false, seed),
+      Spec(kZeroMoveChunkId, "config", "C1", "", 400, false, uint8_t(seed + 1)),
+      Spec(kKernelId, "kernel", "K2", "main", 3000, true, uint8_t(seed + 2)),
+      Spec(kRootId, "root", "R3", "", 2000, false, uint8_t(seed + 3)),
+      Spec(kDataId, "data", "D4", "", 1000, true, uint8_t(seed + 4)),
+  };
+}
+
+std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
+  sim::ChunkSpec spec;
+  spec.payloadSize = size;
+  spec.payloadSeed = seed;
+  return sim::PayloadFor(spec);
+}
+
+std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks) {
+  const std::vector<uint8_t> image = sim::BuildImage(chunks);
+  std::vector<uint32_t> offsets;
+  uint32_t offset = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    offsets.push_back(offset);
+    offset += uint32_t(image[offset + 8]) << 24 | uint32_t(image[offset + 9]) << 16 |
+              uint32_t(image[offset + 10]) << 8 | image[offset + 11];
+  }
+  return offsets;
+}
+
+BoxFixture::BoxFixture() {
+  PortSettings = {};
+  platform::ClearPortOverrides();
+  protocolVersion = 32;
+  SetCancelFlag(0);
+  bootVersionText.fill(0);
+}
+
+BoxFixture::~BoxFixture() {
+  ComClose();
+  SetCancelFlag(0);
+}
+
+void BoxFixture::StartBox(sim::Config config, std::optional<std::vector<uint8_t>> contents) {
+  flash_ = contents ? std::move(*contents) : sim::BuildImage(StandardChunks());
+  if (const uint32_t size = sim::FlashSizeForType(config.flashType); size != 0) {
+    flash_.resize(size, 0xFF);
+  }
+  box_ = std::make_unique<sim::Bootloader>(flash_, config);
+  target_ = std::make_unique<sim::VirtualTarget>(*box_);
+  line_.SetTarget(target_.get());
+}
+
+void BoxFixture::Connect() {
+  WorkerFrame frame = Frame();
+  ConnectWorker(frame);
+  ComClose();
+  ASSERT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
+}
+
+std::string BoxFixture::WriteFile(const std::string& name,
+                                  const std::vector<uint8_t>& bytes) const {
+  std::ofstream file(dir_.Path() / name, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return (dir_.Path() / name).string();
+}
+
+std::vector<uint8_t> BoxFixture::FlashWith(size_t offset, const std::vector<uint8_t>& bytes) const {
+  std::vector<uint8_t> flash = flash_;
+  std::copy(bytes.begin(), bytes.end(), flash.begin() + long(offset));
+  return flash;
+}
+
+std::vector<std::string> BoxFixture::DownloadCommands() const {
+  std::vector<std::string> commands;
+  for (const std::string& command : box_->Commands()) {
+    if (!command.starts_with("comtest") && !command.starts_with("version")) {
+      commands.push_back(command);
+    }
+  }
+  return commands;
+}
+
+std::string BoxFixture::HostText() const {
+  const std::vector<uint8_t> bytes = line_.HostBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace workflow_test

@@ -1,0 +1,126 @@
+#include "workflow/connect_worker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "box_fixture.h"
+#include "image/chunk_selection.h"
+#include "serial/serial_port.h"
+
+namespace workflow_test {
+namespace {
+
+using testing::ElementsAre;
+
+class ConnectWorkerTest : public BoxFixture {
+ protected:
+  int32_t RunConnect() {
+    WorkerFrame frame = Frame();
+    return ConnectWorker(frame);
+  }
+};
+
+std::array<uint8_t, 16> VersionBytes(const std::string& text) {
+  std::array<uint8_t, 16> bytes{};
+  std::copy(text.begin(), text.end(), bytes.begin());
+  return bytes;
+}
+
+TEST_F(ConnectWorkerTest, FillsTheFlashInformationAndTheBootVersion) {
+  StartBox();
+  EXPECT_EQ(RunConnect(), 1);
+  EXPECT_THAT(view_->Events(),
+              ElementsAre("status:", "status:Test serial port ", "status:Test serial port .",
+                          "status:Get Flash Chunk Information", PostEvent(UM_CONNECT_DONE)));
+  const TargetInfo& info = job_->targetInfo;
+  ASSERT_EQ(info.chunkCount, 5u);
+  const std::vector<sim::ChunkSpec> chunks = StandardChunks();
+  const std::vector<uint32_t> offsets = ChunkOffsets(chunks);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    EXPECT_EQ(info.chunks[i].id, chunks[i].id);
+    EXPECT_STREQ(info.chunks[i].name, chunks[i].name.c_str());
+    EXPECT_EQ(info.chunks[i].nextOffset, i + 1 < chunks.size() ? offsets[i + 1] - offsets[i] : 0);
+  }
+  EXPECT_EQ(bootVersionText, VersionBytes("B1.00"));
+  EXPECT_TRUE(thePort.IsOpen()) << "the frame closes the port when it handles the message";
+}
+
+TEST_F(ConnectWorkerTest, ASecondConnectReplacesTheBootVersionEntirely) {
+  std::vector<sim::ChunkSpec> first = StandardChunks();
+  first[0].version = "LONGVERSION1234";
+  StartBox({}, sim::BuildImage(first));
+  Connect();
+  EXPECT_EQ(bootVersionText, VersionBytes("LONGVERSION1234"));
+
+  std::vector<sim::ChunkSpec> second = StandardChunks();
+  second[0].version = "V2";
+  second.resize(2);
+  StartBox({}, sim::BuildImage(second));
+  RunConnect();
+  EXPECT_EQ(bootVersionText, VersionBytes("V2"));
+  EXPECT_EQ(job_->targetInfo.chunkCount, 2u);
+}
+
+TEST_F(ConnectWorkerTest, NoChunkLeavesTheBootVersionAllZero) {
+  bootVersionText.fill(0x55);
+  StartBox({}, std::vector<uint8_t>{});
+  RunConnect();
+  EXPECT_EQ(job_->targetInfo.chunkCount, 0u);
+  EXPECT_EQ(bootVersionText, VersionBytes(""));
+  EXPECT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
+}
+
+TEST_F(ConnectWorkerTest, MissingPortShowsItsStatusAndNoBox) {
+  StartBox();
+  line_.SetDevicePresent(false);
+  RunConnect();
+  EXPECT_THAT(view_->Events(), ElementsAre("status:", "status:Open Serail Port Failed",
+                                           PostEvent(UM_CONNECT_FAILED)));
+}
+
+TEST_F(ConnectWorkerTest, SilentTargetGetsAHundredDotsThenTheBoxThenThePost) {
+  sim::Config config;
+  config.faults.silent = true;
+  StartBox(config);
+  RunConnect();
+  EXPECT_EQ(view_->Status(), "Test serial port " + std::string(100, '.'));
+  EXPECT_THAT(view_->Outcome(),
+              ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED),
+                          PostEvent(UM_CONNECT_FAILED)));
+}
+
+TEST_F(ConnectWorkerTest, BadInformationCrcPostsBeforeTheBox) {
+  sim::Config config;
+  config.faults.badInfoCrc = true;
+  StartBox(config);
+  RunConnect();
+  EXPECT_EQ(view_->Status(), "Get Flash Chunk Information");
+  EXPECT_THAT(view_->Outcome(),
+              ElementsAre(PostEvent(UM_CONNECT_FAILED),
+                          RecordedBox(OP_VERSION, STEP_CHECK_CRC, RC_READ_DATA_ERROR)));
+}
+
+TEST_F(ConnectWorkerTest, AWorkerThatOutlivesItsFrameTouchesNothingOfIt) {
+  StartBox();
+  // The frame closes while the worker probes: it detaches and drops everything it held.
+  view_->onEvent = [link = std::weak_ptr(link_)](const std::string& event) {
+    if (event == "status:Test serial port ") {
+      link.lock()->Detach();
+    }
+  };
+  std::weak_ptr<UpgradeJob> job = job_;
+  WorkerThread worker = StartConnectWorker(job_, link_);
+  const std::shared_ptr<RecordingWizardView> recorder = view_;
+  job_.reset();
+  link_.reset();
+  view_.reset();
+  worker.Join();
+  EXPECT_THAT(recorder->Events(), ElementsAre("status:", "status:Test serial port "));
+  EXPECT_TRUE(job.expired()) << "the worker released the job when it ended";
+}
+
+}  // namespace
+}  // namespace workflow_test
