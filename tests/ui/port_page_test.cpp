@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "resources/resource_ids.h"
+#include "serial/serial_port.h"
+#include "support/temp_dir.h"
+#include "ui/port_page.h"
+#include "ui/ui_gate.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class PortPageTest : public ::testing::Test {
+ protected:
+  PortPageTest() {
+    PortSettings = PortSettingsRecord{7, 300, 0};  // the page must put the defaults back
+    dir.WriteFile("setting.txt", "[COM1]: /tmp/box-line\n" + ui_test::SettingsText(1, ""));
+    page = std::make_unique<PortPage>(host, dialogs, next, gate);
+  }
+
+  QComboBox& List(int32_t id) { return page->Controls().Get<QComboBox>(id); }
+
+  test_support::TempWorkDir dir;
+  QWidget host;
+  QPushButton next;
+  std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(host);
+  ui_test::ScriptedDialogs dialogs;
+  std::unique_ptr<PortPage> page;
+};
+
+TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
+  EXPECT_EQ(PortSettings.portIndex, 0);
+  EXPECT_EQ(PortSettings.baudRate, 115200u);
+  EXPECT_EQ(PortSettings.parity, 2u);
+  EXPECT_EQ(List(kPortList).count(), 32);
+  EXPECT_EQ(List(kPortList).currentText(), "COM1");
+  EXPECT_EQ(List(kPortList).itemText(31), "COM32");
+  EXPECT_EQ(List(kBaudList).count(), 13);
+  EXPECT_EQ(List(kBaudList).currentText(), "115200");
+  EXPECT_EQ(List(kParityList).count(), 5);
+  EXPECT_EQ(List(kParityList).currentText(), "Even");
+}
+
+TEST_F(PortPageTest, EachChoiceGoesIntoPortSettings) {
+  struct Case {
+    int32_t list;
+    int position;
+    PortSettingsRecord expected;
+  };
+  const std::array cases = {
+      Case{kPortList, 31, {31, 115200, 2}}, Case{kParityList, 0, {0, 115200, 0}},
+      Case{kParityList, 2, {0, 115200, 1}}, Case{kParityList, 3, {0, 115200, 3}},
+      Case{kParityList, 4, {0, 115200, 4}}, Case{kBaudList, 0, {0, 110, 2}},
+      Case{kBaudList, 10, {0, 56000, 2}},   Case{kBaudList, 7, {0, 14400, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "list " << c.list << " item " << c.position);
+    page = std::make_unique<PortPage>(host, dialogs, next, gate);
+    List(c.list).setCurrentIndex(c.position);
+    EXPECT_EQ(PortSettings.portIndex, c.expected.portIndex);
+    EXPECT_EQ(PortSettings.baudRate, c.expected.baudRate);
+    EXPECT_EQ(PortSettings.parity, c.expected.parity);
+  }
+}
+
+TEST_F(PortPageTest, EachPortShowsItsDeviceAsTooltip) {
+  EXPECT_EQ(List(kPortList).itemData(0, Qt::ToolTipRole).toString(), "/tmp/box-line");
+  EXPECT_EQ(List(kPortList).itemData(1, Qt::ToolTipRole).toString(), "/dev/ttyS1");
+}
+
+TEST_F(PortPageTest, ClearStatusEmptiesBothLinesAndEnablesDump) {
+  page->SetStatusLine1("Connect to STB, Please Wait ");
+  page->SetStatusLine2("Test serial port ...");
+  page->DumpButton().setEnabled(false);
+  page->ClearStatus();
+  EXPECT_EQ(page->Controls().Get<QLabel>(kStatusLine1).text(), "");
+  EXPECT_EQ(page->StatusLine2(), "");
+  EXPECT_TRUE(page->DumpButton().isEnabled());
+}
+
+TEST_F(PortPageTest, CancellingTheSaveDialogLeavesThePageAsItWas) {
+  page->OnDump();
+  ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.saveRequests[0],
+            "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin| ext=abs");
+  EXPECT_FALSE(page->DumpButton().isHidden());
+  EXPECT_FALSE(List(kPortList).isHidden());
+  EXPECT_TRUE(page->Panel().isHidden());
+  EXPECT_TRUE(next.isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "support/temp_dir.h"
+#include "ui/qt_dialog_service.h"
+
+namespace {
+
+// Runs inspect on the modal dialog that the next call opens; inspect must close it.
+template <class Dialog>
+void OnNextModal(std::function<void(Dialog&)> inspect) {
+  QTimer::singleShot(0, [inspect = std::move(inspect)] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    inspect(*dialog);
+  });
+}
+
+TEST(QtDialogService, MessageBoxesHaveOneOkButton) {
+  struct Case {
+    MessageBoxText message;
+    const char* title;
+    QMessageBox::Icon icon;
+  };
+  const std::array cases = {
+      Case{
+          {"Fail to Read setting.txt", "", MessageIcon::Warning}, "stbflash", QMessageBox::Warning},
+      Case{{"Can not open serial port!", "Error", MessageIcon::None}, "Error", QMessageBox::NoIcon},
+      Case{{"Can not open file!", "Error", MessageIcon::Error}, "Error", QMessageBox::Critical},
+  };
+  QtDialogService dialogs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.text);
+    bool seen = false;
+    OnNextModal<QMessageBox>([&c, &seen](QMessageBox& box) {
+      EXPECT_EQ(box.windowTitle(), c.title);
+      EXPECT_EQ(box.text().toStdString(), c.message.text);
+      EXPECT_EQ(box.icon(), c.icon);
+      EXPECT_EQ(box.buttons().size(), 1);
+      EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+      seen = true;
+      box.button(QMessageBox::Ok)->click();
+    });
+    dialogs.ShowMessage(c.message);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(QtDialogService, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
+  test_support::TempWorkDir dir;
+  QtDialogService dialogs;
+  OnNextModal<QFileDialog>([&dir](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.nameFilters(), QStringList({"binary File (*.abs)", "binary File (*.bin)"}));
+    EXPECT_EQ(dialog.selectedNameFilter(), "binary File (*.abs)");
+    EXPECT_EQ(dialog.defaultSuffix(), "abs");
+    dialog.selectFile(QString::fromStdString((dir.Path() / "flash").string()));
+    QMetaObject::invokeMethod(&dialog, "accept");  // as the dialog's own button does
+  });
+  const auto path =
+      dialogs.AskSaveFile("binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|", "abs");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, (dir.Path() / "flash.abs").string());
+}
+
+TEST(QtDialogService, CancelledOpenDialogGivesNothing) {
+  QtDialogService dialogs;
+  OnNextModal<QFileDialog>([](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.nameFilters(), QStringList({"binary File (*.abs)", "All File (*)"}));
+    dialog.reject();
+  });
+  EXPECT_FALSE(dialogs.AskOpenFile("binary File(*.abs) |*.abs|All File(*.*) |*.*|"));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "platform/virtual_line.h"
+#include "resources/resource_ids.h"
+#include "sim/bootloader.h"
+#include "sim/image_builder.h"
+#include "support/temp_dir.h"
+#include "ui/upgrade_wizard.h"
+#include "ui_test_support.h"
+
+namespace {
+
+constexpr int kJobWaitMs = 120000;
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path &path,
+                const std::vector<uint8_t> &bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// The demo layout with new contents behind the same bootloader.
+std::vector<uint8_t> UpgradeImage() {
+  auto layout = sim::DemoLayout();
+  for (size_t i = 1; i < layout.size(); ++i) {
+    layout[i].payloadSeed = static_cast<uint8_t>(40 + i);
+  }
+  return sim::BuildImage(layout);
+}
+
+// The real wizard, its workers and the simulated box behind a virtual line.
+class WholeRunTest : public ::testing::Test {
+protected:
+  WholeRunTest() {
+    dir.WriteFile("setting.txt", ui_test::SettingsText(1, ""));
+    line.SetTarget(&target);
+    wizard = UpgradeWizard::Create(dialogs);
+    wizard->show();
+  }
+  ~WholeRunTest() override { wizard->CloseAndJoinWorkers(); }
+
+  QString Label(const DialogControls &controls, int32_t id) const {
+    return controls.Get<QLabel>(id).text();
+  }
+  int Bar(const DialogControls &controls, int32_t id) const {
+    return controls.Get<QProgressBar>(id).value();
+  }
+
+  test_support::TempWorkDir dir;
+  const std::vector<uint8_t> oldFlash = sim::BuildImage(sim::DemoLayout());
+  sim::Bootloader box{oldFlash, sim::Config{}};
+  sim::VirtualTarget target{box};
+  platform::VirtualLine line;
+  platform::ScopedVirtualLine activeLine{line};
+  ui_test::ScriptedDialogs dialogs;
+  std::unique_ptr<UpgradeWizard> wizard;
+};
+
+TEST_F(WholeRunTest, ConnectsAndWritesTheWholeImage) {
+  wizard->NextButton().click();
+  ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; },
+                                 kJobWaitMs))
+      << dialogs.messages.size() << " messages";
+  EXPECT_EQ(wizard->Chunks().List().topLevelItemCount(),
+            static_cast<int>(sim::DemoLayout().size()));
+
+  const std::vector<uint8_t> image = UpgradeImage();
+  WriteBytes(dir.Path() / "new.abs", image);
+  dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
+  wizard->Chunks().OnBrowse();
+  wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).setChecked(true);
+  wizard->NextButton().click();
+  ASSERT_TRUE(ui_test::WaitUntil(
+      [this] { return wizard->BackButton().isEnabled(); }, kJobWaitMs));
+
+  const DialogControls &progress = wizard->Progress().Controls();
+  EXPECT_EQ(Label(progress, kMessageLine1), "Success to Download.");
+  EXPECT_EQ(Label(progress, kMessageLine2), "press \"Back\" to upgrade other.");
+  EXPECT_EQ(Bar(progress, kDownloadBar), 100);
+  EXPECT_EQ(Label(progress, kDownloadPercent), "100%");
+  EXPECT_EQ(Bar(progress, kBurnBar), 100);
+  EXPECT_EQ(Label(progress, kBurnPercent), "100%");
+  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_GE(box.Flash().size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), box.Flash().begin()));
+  EXPECT_TRUE(box.Rebooted());
+
+  wizard->BackButton().click();
+  EXPECT_EQ(wizard->CurrentPage(), 0);
+  EXPECT_TRUE(wizard->Port().isVisible());
+  EXPECT_TRUE(wizard->NextButton().isEnabled());
+}
+
+TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
+  const auto path = dir.Path() / "dump.abs";
+  dialogs.saveAnswers.push_back(path.string());
+  wizard->Port().DumpButton().click();
+  EXPECT_FALSE(wizard->NextButton().isEnabled());
+  EXPECT_TRUE(wizard->Port().DumpButton().isHidden());
+  const DialogControls &panel = wizard->Port().Panel().Controls();
+  auto &finish = panel.Get<QPushButton>(kFinishButton);
+  ASSERT_TRUE(
+      ui_test::WaitUntil([&finish] { return !finish.isHidden(); }, kJobWaitMs))
+      << dialogs.messages.size() << " messages";
+  EXPECT_TRUE(panel.Get<QPushButton>(kCancelButton).isHidden());
+  EXPECT_EQ(Label(panel, kUploadPercent), "100%");
+  for (const int32_t step :
+       {kOpenPortDone, kTestPortDone, kUploadDone, kSaveDone}) {
+    EXPECT_FALSE(panel.Find(step)->isHidden()) << step;
+  }
+  EXPECT_EQ(ReadBytes(path), box.Flash());
+
+  finish.click();
+  EXPECT_TRUE(wizard->Port().Panel().isHidden());
+  EXPECT_FALSE(wizard->Port().DumpButton().isHidden());
+  EXPECT_TRUE(wizard->NextButton().isEnabled());
+}
+
+} // namespace
