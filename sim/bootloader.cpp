@@ -217,7 +217,7 @@ void Bootloader::State::AnswerBurn(wire::Bytes& answer) {
   const int units = static_cast<int>(std::min<uint32_t>(memory.TransferredUnits(), kMaxBurnCount));
   const int reports = std::max(config.burnReports, 0);
   for (int report = 1; report <= reports; ++report) {
-    char text[8];
+    char text[16];  // room for any int, though the count never passes four digits
     std::snprintf(text, sizeof text, "B%04d\r\n", units * report / reports);
     answer.insert(answer.end(), text, text + 7);
   }
