@@ -66,7 +66,9 @@ struct PackageHead {
 
 // The packet form: requests packages with 'H' until the total has arrived. Each package number
 // counts once toward the total, with the length it was last accepted with, so a package that
-// the target sends twice cannot end the dump before every part has arrived.
+// the target sends twice cannot end the dump before every part has arrived. Only the bytes a
+// package brings below the total count toward its end: the caller keeps the first total bytes,
+// so a package placed beyond them must not stand in for one that is still missing.
 class PacketDump {
  public:
   PacketDump(std::span<uint8_t> buffer, int32_t total, ProgressCallback progress,
@@ -216,9 +218,15 @@ class PacketDump {
     std::copy_n(package_.begin(), head.length,
                 buffer_.begin() + static_cast<ptrdiff_t>(head.number) * kPackageSize);
     uint32_t& counted = acceptedLengths_[head.number];
-    received_ += static_cast<int64_t>(head.length) - counted;
+    received_ += BelowTotal(head.number, head.length) - BelowTotal(head.number, counted);
     counted = head.length;
     Report(progress_, Percent(received_, total_));
+  }
+
+  // How many of a package's bytes lie below the total.
+  int64_t BelowTotal(uint32_t number, uint32_t length) const {
+    const int64_t start = int64_t{number} * kPackageSize;
+    return std::clamp<int64_t>(int64_t{total_} - start, 0, length);
   }
 
   bool SendReturnHead(uint8_t status, uint32_t number) const {
