@@ -18,7 +18,8 @@ constexpr std::string_view kChunkMaskedKey = "[Chunk_Masked]:";
 // "[Zip]:" may stand in the file too; nothing depends on it, so it is not read.
 
 // Longer pieces, or more ids than there is room for, fail the load: silently dropping an id
-// could offer a chunk that was meant to be protected.
+// could offer a chunk that was meant to be protected. Blanks and line ends before an id do not
+// count, so an id may stand on a line of its own, also with "\r\n" line ends.
 constexpr size_t kMaxMaskedPieceBytes = 11;
 
 constexpr uint32_t kPlainTransferVersion = 16;
@@ -116,7 +117,7 @@ std::optional<std::string_view> ValueAfterKey(std::string_view text, std::string
 }
 
 bool StoreMaskedPiece(std::string_view piece, UpgradeSettingsRecord& settings) {
-  if (piece.empty() || piece.size() > kMaxMaskedPieceBytes ||
+  if (piece.empty() || SkipBlanks(piece).size() > kMaxMaskedPieceBytes ||
       settings.maskedCount >= kMaxMaskedChunks) {
     return false;
   }
