@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "protocol/big_endian.h"
+
 namespace sim::wire {
 
 using Bytes = std::vector<uint8_t>;
@@ -13,15 +15,12 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr uint32_t kPackageSize = 1024;
 
 inline void AppendU32(Bytes& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value >> 24));
-  out.push_back(static_cast<uint8_t>(value >> 16));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-  out.push_back(static_cast<uint8_t>(value));
+  const auto encoded = U32BE(value);
+  out.insert(out.end(), encoded.begin(), encoded.end());
 }
 
 inline uint32_t U32At(std::span<const uint8_t> bytes, size_t offset) {
-  return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
-         uint32_t{bytes[offset + 2]} << 8 | uint32_t{bytes[offset + 3]};
+  return ReadU32BE(bytes.subspan(offset, 4).data());
 }
 
 // CRC-32/MPEG-2 from the start value 0xFFFFFFFF, as every CRC on the line.

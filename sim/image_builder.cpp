@@ -45,7 +45,7 @@ void AppendChunk(std::vector<uint8_t>& image, const ChunkSpec& chunk, bool last)
   const uint32_t crc = chunk.withCrc ? Crc32Update(kCrcStart, &image[start + kCoveredStart],
                                                    static_cast<int32_t>(CoveredLength(chunk)))
                                      : NCRC;
-  WriteBigEndian32(chunk.headerCrc.value_or(crc), &image[start + 12]);
+  WriteU32BE(chunk.headerCrc.value_or(crc), &image[start + 12]);
 }
 
 ChunkSpec DemoChunk(uint32_t id, std::string name, std::string version, uint32_t payloadSize,

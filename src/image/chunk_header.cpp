@@ -20,23 +20,11 @@ ChunkText TextAt(const ChunkHeaderBytes& bytes, uint32_t at) {
 
 }  // namespace
 
-uint32_t ReadBigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         uint32_t{bytes[3]};
-}
-
-void WriteBigEndian32(uint32_t value, uint8_t* bytes) {
-  bytes[0] = static_cast<uint8_t>(value >> 24);
-  bytes[1] = static_cast<uint8_t>(value >> 16);
-  bytes[2] = static_cast<uint8_t>(value >> 8);
-  bytes[3] = static_cast<uint8_t>(value);
-}
-
 ChunkHeader DecodeChunkHeader(const ChunkHeaderBytes& bytes) {
-  return ChunkHeader{.id = ReadBigEndian32(&bytes[kIdAt]),
-                     .length = ReadBigEndian32(&bytes[kLengthAt]),
-                     .nextOffset = ReadBigEndian32(&bytes[kNextOffsetAt]),
-                     .crc = ReadBigEndian32(&bytes[kCrcAt]),
+  return ChunkHeader{.id = ReadU32BE(&bytes[kIdAt]),
+                     .length = ReadU32BE(&bytes[kLengthAt]),
+                     .nextOffset = ReadU32BE(&bytes[kNextOffsetAt]),
+                     .crc = ReadU32BE(&bytes[kCrcAt]),
                      .name = TextAt(bytes, kNameAt),
                      .version = TextAt(bytes, kVersionAt),
                      .extra = TextAt(bytes, kExtraAt)};
@@ -45,10 +33,10 @@ ChunkHeader DecodeChunkHeader(const ChunkHeaderBytes& bytes) {
 ChunkHeaderBytes BuildChunkHeaderBytes(const ChunkHeader& header) {
   ChunkHeaderBytes bytes;
   bytes.fill(0xFF);
-  WriteBigEndian32(header.id, &bytes[kIdAt]);
-  WriteBigEndian32(header.length, &bytes[kLengthAt]);
-  WriteBigEndian32(header.nextOffset, &bytes[kNextOffsetAt]);
-  WriteBigEndian32(header.crc, &bytes[kCrcAt]);
+  WriteU32BE(header.id, &bytes[kIdAt]);
+  WriteU32BE(header.length, &bytes[kLengthAt]);
+  WriteU32BE(header.nextOffset, &bytes[kNextOffsetAt]);
+  WriteU32BE(header.crc, &bytes[kCrcAt]);
   std::ranges::copy(header.name, bytes.begin() + kNameAt);
   std::ranges::copy(header.version, bytes.begin() + kVersionAt);
   std::ranges::copy(header.extra, bytes.begin() + kExtraAt);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/big_endian.h"
+
 // The 128-byte header that opens every chunk, in an image file and in the target's flash.
 // Numbers are stored most significant byte first.
 inline constexpr uint32_t kChunkHeaderSize = 128;
@@ -26,9 +28,6 @@ struct ChunkHeader {
   ChunkText extra{};
   bool operator==(const ChunkHeader&) const = default;
 };
-
-uint32_t ReadBigEndian32(const uint8_t* bytes);
-void WriteBigEndian32(uint32_t value, uint8_t* bytes);
 
 ChunkHeader DecodeChunkHeader(const ChunkHeaderBytes& bytes);
 // Header bytes 64 to 127, which nothing interprets, are 0xFF.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/big_endian.h"
 #include "protocol/command.h"
 
 // Answer bytes that more than one command uses.
@@ -16,19 +17,6 @@ inline constexpr uint8_t kHeadFlag = 'H';
 
 // From this protocol version on, transfer and dump use package heads.
 inline constexpr uint32_t kFirstPacketVersion = 32;
-
-// Multi-byte numbers on the line go most significant byte first.
-inline uint32_t ReadU32BE(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
-}
-inline uint16_t ReadU16BE(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-inline std::array<uint8_t, 4> U32BE(uint32_t value) {
-  return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-}
 
 // Records a failure and hands its code back, so that a failing step reads `return Fail(...)`.
 int32_t Fail(int32_t operation, int32_t step, int32_t code, const char* remark = "");

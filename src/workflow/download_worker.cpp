@@ -33,10 +33,10 @@ const MessageBoxText kNoBootloaderEnd{"The target reports no chunk after its boo
                                       MessageIcon::Error};
 
 void PutChunkNumbers(const ChunkInfo& chunk, uint8_t* header) {
-  WriteBigEndian32(chunk.id, header);
-  WriteBigEndian32(chunk.length, header + 4);
-  WriteBigEndian32(chunk.nextOffset, header + 8);
-  WriteBigEndian32(chunk.crc, header + 12);
+  WriteU32BE(chunk.id, header);
+  WriteU32BE(chunk.length, header + 4);
+  WriteU32BE(chunk.nextOffset, header + 8);
+  WriteU32BE(chunk.crc, header + 12);
 }
 
 ChunkText TextBytes(const char (&text)[16]) {
@@ -177,8 +177,8 @@ int32_t LoadBlock(WizardLink& view, const ChunkSelection& selection, const Chunk
   }
   if (plan.recomputeCrc) {
     const uint32_t covered = static_cast<uint32_t>(count) + kCoveredHeaderBytes;
-    WriteBigEndian32(covered, block.data() + 4);
-    WriteBigEndian32(
+    WriteU32BE(covered, block.data() + 4);
+    WriteU32BE(
         Crc32Update(kCrcStart, block.data() + kCoveredStart, static_cast<int32_t>(covered)),
         block.data() + 12);
   }
