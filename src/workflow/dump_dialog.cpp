@@ -96,12 +96,14 @@ int32_t DumpDialog::UploadThread(const std::shared_ptr<DumpDialog>& panel) {
   JobTurn turn(panel->view_);
   platform::Sleep(kStartPauseMs);
   BuildCrcTable();
-  // An upload cancelled while it waited for its turn never starts.
-  const int32_t written = panel->Cancelled() ? 0 : panel->RunUpload();
+  // An upload cancelled while it waited for its turn never starts, and leaves the port alone:
+  // the job before it may have handed the open port to the frame, which closes it itself.
+  const bool started = !panel->Cancelled();
+  const int32_t written = started ? panel->RunUpload() : 0;
   if (written == 1) {
     panel->ShowSaveStep();
     panel->view_.ShowFinishButton();
-  } else {
+  } else if (started) {
     ComClose();
   }
   panel->EndCancelling();

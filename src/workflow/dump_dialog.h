@@ -40,8 +40,8 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   void Wait() { worker_.Join(); }
 
   // The worker's procedure: takes its turn on the port, waits 300 ms, runs RunUpload and
-  // shows the save step and "Finish" on success; closes the port and clears the cancel flag
-  // in every case. Returns 0.
+  // shows the save step and "Finish" on success, closes the port after a failure (not when
+  // cancelled before it started) and clears the cancel flag in every case. Returns 0.
   static int32_t UploadThread(const std::shared_ptr<DumpDialog>& panel);
   // The job: probe, flash information, dump, reboot, write the file. 1 when the file was
   // written, 0 otherwise (its message shown, unless cancelled).

@@ -14,12 +14,16 @@
 #include <memory>
 
 #include "platform/virtual_line.h"
+#include "protocol/command.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+#include "serial/serial_port.h"
 #include "support/temp_dir.h"
 #include "ui/upgrade_wizard.h"
 #include "ui/worker_events.h"
 #include "ui_test_support.h"
+#include "workflow/job_steps.h"
+#include "workflow/worker_thread.h"
 
 namespace {
 
@@ -260,6 +264,26 @@ TEST_F(WizardTest, FailedUploadWaitsForCancelWhichRestoresThePortPage) {
   EXPECT_FALSE(wizard->Port().Controls().Find(kPortList)->isHidden());
   EXPECT_EQ(PortLine(kStatusLine2), "");
   EXPECT_TRUE(wizard->NextButton().isEnabled());
+}
+
+// An upload cancelled while it still waited for its turn on the port never starts. The connect
+// it waited for gave its turn back with the port still open for the frame's handler, which
+// closes it on the user-interface thread: the upload must leave that port alone.
+TEST_F(WizardTest, UploadCancelledBeforeItsTurnLeavesThePortToTheFrame) {
+  line.SetDevicePresent(true);
+  WizardLink noView{nullptr};
+  JobTurn connectTurn(wizard->Job(), noView);
+  ASSERT_EQ(OpenPortFromSettings(), 0);
+  dialogs.saveAnswers.push_back((dir.Path() / "dump.abs").string());
+  wizard->Port().DumpButton().click();
+  wizard->Port().Panel().Controls().Get<QPushButton>(kCancelButton).click();
+
+  connectTurn.End();  // what the connect does right before it posts UM_CONNECT_DONE
+  wizard->Port().Panel().Upload()->Wait();
+  EXPECT_TRUE(thePort.IsOpen());
+  EXPECT_EQ(GetCancelFlag(), 0);
+  ConnectDone();
+  EXPECT_FALSE(thePort.IsOpen());
 }
 
 // The control on each page that has the keyboard focus when a key is pressed.
