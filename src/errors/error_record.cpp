@@ -58,7 +58,9 @@ struct FileCloser {
 
 }  // namespace
 
-void ResetError() { lastError = ErrorRecord{}; }
+void ResetError() {
+  lastError = ErrorRecord{};
+}
 
 void RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1,
                  const char* remark2, const char* remark3) {

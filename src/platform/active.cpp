@@ -33,8 +33,14 @@ Clock& ActiveClock() {
   return clock != nullptr ? *clock : systemClock;
 }
 
-void InstallDriver(SerialDriver* driver) { installedDriver.store(driver); }
-void InstallClock(Clock* clock) { installedClock.store(clock); }
-void Sleep(uint32_t ms) { ActiveClock().Sleep(ms); }
+void InstallDriver(SerialDriver* driver) {
+  installedDriver.store(driver);
+}
+void InstallClock(Clock* clock) {
+  installedClock.store(clock);
+}
+void Sleep(uint32_t ms) {
+  ActiveClock().Sleep(ms);
+}
 
 }  // namespace platform

@@ -10,8 +10,12 @@ namespace {
 std::atomic<int32_t> cancelFlag{0};
 }  // namespace
 
-int32_t GetCancelFlag() { return cancelFlag.load(std::memory_order_relaxed); }
-void SetCancelFlag(int32_t value) { cancelFlag.store(value, std::memory_order_relaxed); }
+int32_t GetCancelFlag() {
+  return cancelFlag.load(std::memory_order_relaxed);
+}
+void SetCancelFlag(int32_t value) {
+  cancelFlag.store(value, std::memory_order_relaxed);
+}
 
 int32_t SendCommand(const uint8_t* text, int32_t length, int32_t budget) {
   for (int32_t i = 0; i < length; ++i) {

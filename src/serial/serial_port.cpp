@@ -10,7 +10,9 @@ namespace {
 constexpr int32_t kConnectPortFailed = 2;
 }  // namespace
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+  Close();
+}
 
 bool SerialPort::Open(int32_t portNumber, uint32_t baudRate, uint32_t parity, uint32_t stopBits) {
   if (isOpen == 1) {
@@ -64,9 +66,15 @@ bool SerialPort::ReadExact(uint8_t* buffer, int32_t count, int32_t budget) {
   return received == count;
 }
 
-bool SerialPort::PurgeTx() { return handle != nullptr && handle->PurgeTx(); }
-bool SerialPort::PurgeRx() { return handle != nullptr && handle->PurgeRx(); }
-bool SerialPort::Flush() { return PurgeRx() || PurgeTx(); }
+bool SerialPort::PurgeTx() {
+  return handle != nullptr && handle->PurgeTx();
+}
+bool SerialPort::PurgeRx() {
+  return handle != nullptr && handle->PurgeRx();
+}
+bool SerialPort::Flush() {
+  return PurgeRx() || PurgeTx();
+}
 
 int32_t ComOpen(int32_t portNumber, uint32_t baudRate, uint32_t parity, uint32_t stopBits) {
   return thePort.Open(portNumber, baudRate, parity, stopBits) ? 0 : kConnectPortFailed;
@@ -81,10 +89,18 @@ int32_t ComRead(uint8_t* buffer, int32_t count, int32_t budget) {
   return thePort.ReadExact(buffer, count, budget) ? 0 : 1;
 }
 
-int32_t ComWrite(const uint8_t* buffer, int32_t count) { return thePort.Write(buffer, count); }
+int32_t ComWrite(const uint8_t* buffer, int32_t count) {
+  return thePort.Write(buffer, count);
+}
 
-int32_t ComWriteByte(uint8_t byte) { return thePort.Write(&byte, 1); }
+int32_t ComWriteByte(uint8_t byte) {
+  return thePort.Write(&byte, 1);
+}
 
-int32_t ComFlush() { return thePort.Flush() ? 0 : 1; }
+int32_t ComFlush() {
+  return thePort.Flush() ? 0 : 1;
+}
 
-platform::OpenFailure ComLastOpenFailure() { return platform::ActiveDriver().LastOpenFailure(); }
+platform::OpenFailure ComLastOpenFailure() {
+  return platform::ActiveDriver().LastOpenFailure();
+}

@@ -33,25 +33,25 @@ constexpr int kSystemFacePoints = 10;
 // The letters whose mean width is a font's horizontal base unit.
 constexpr const char* kAverageWidthSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-QWidget* MakePicture(const ControlSpec& spec, QSize size) {
+QWidget* MakePicture(const ControlSpec& entry, QSize size) {
   auto* picture = new QLabel;
-  const QPixmap source(QString::fromUtf8(spec.caption));
+  const QPixmap source(QString::fromUtf8(entry.caption));
   picture->setPixmap(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   picture->setAlignment(Qt::AlignCenter);
   return picture;
 }
 
-QWidget* MakePushButton(const ControlSpec& spec) {
-  auto* button = new QPushButton(QString::fromUtf8(spec.caption));
+QWidget* MakePushButton(const ControlSpec& entry) {
+  auto* button = new QPushButton(QString::fromUtf8(entry.caption));
   // Enter never presses a button that merely has the focus; only a template's default does.
   button->setAutoDefault(false);
-  button->setDefault((spec.flags & kDefaultButton) != 0);
+  button->setDefault((entry.flags & kDefaultButton) != 0);
   return button;
 }
 
-QWidget* MakeCheckBox(const ControlSpec& spec) {
-  auto* box = new QCheckBox(QString::fromUtf8(spec.caption));
-  box->setChecked((spec.flags & kChecked) != 0);
+QWidget* MakeCheckBox(const ControlSpec& entry) {
+  auto* box = new QCheckBox(QString::fromUtf8(entry.caption));
+  box->setChecked((entry.flags & kChecked) != 0);
   return box;
 }
 
@@ -67,9 +67,9 @@ QWidget* MakeReportList() {
   return list;
 }
 
-QWidget* MakeTextField(const ControlSpec& spec) {
-  auto* field = new QLineEdit(QString::fromUtf8(spec.caption));
-  field->setReadOnly((spec.flags & kReadOnly) != 0);
+QWidget* MakeTextField(const ControlSpec& entry) {
+  auto* field = new QLineEdit(QString::fromUtf8(entry.caption));
+  field->setReadOnly((entry.flags & kReadOnly) != 0);
   return field;
 }
 
@@ -81,17 +81,17 @@ QWidget* MakeProgressBar() {
   return bar;
 }
 
-QWidget* MakeControl(const ControlSpec& spec, QSize size) {
-  const QString caption = QString::fromUtf8(spec.caption);
-  switch (spec.kind) {
+QWidget* MakeControl(const ControlSpec& entry, QSize size) {
+  const QString caption = QString::fromUtf8(entry.caption);
+  switch (entry.kind) {
     case ControlKind::Picture:
-      return MakePicture(spec, size);
+      return MakePicture(entry, size);
     case ControlKind::Text:
       return new QLabel(caption);
     case ControlKind::PushButton:
-      return MakePushButton(spec);
+      return MakePushButton(entry);
     case ControlKind::CheckBox:
-      return MakeCheckBox(spec);
+      return MakeCheckBox(entry);
     case ControlKind::GroupBox:
       return new QGroupBox(caption);
     case ControlKind::DropDownList:
@@ -99,7 +99,7 @@ QWidget* MakeControl(const ControlSpec& spec, QSize size) {
     case ControlKind::ReportList:
       return MakeReportList();
     case ControlKind::TextField:
-      return MakeTextField(spec);
+      return MakeTextField(entry);
     case ControlKind::ProgressBar:
       return MakeProgressBar();
   }
@@ -109,8 +109,8 @@ QWidget* MakeControl(const ControlSpec& spec, QSize size) {
 // A drop-down list's template height is that of its open list; closed, it is as high as its
 // font needs. Captions of texts and check boxes are never cut: when the desktop's font is
 // wider than the template allowed for, they grow to the right.
-QRect PlacedRect(const ControlSpec& spec, QRect rect, const QWidget& control) {
-  switch (spec.kind) {
+QRect PlacedRect(const ControlSpec& entry, QRect rect, const QWidget& control) {
+  switch (entry.kind) {
     case ControlKind::DropDownList:
       rect.setHeight(control.sizeHint().height());
       break;
@@ -154,19 +154,19 @@ DialogControls::DialogControls(const DialogTemplate& dialog, QWidget& host, QPoi
   units_ = BaseUnitsOf(font);
   const QSize client = ToPixels({0, 0, dialog.width, dialog.height}, units_).size();
   host.setFixedSize(client + QSize(2 * origin.x(), 2 * origin.y()));
-  for (const ControlSpec& spec : dialog.controls) {
-    const QRect rect = ToPixels(spec.rect, units_).translated(origin);
-    QWidget* control = MakeControl(spec, rect.size());
+  for (const ControlSpec& entry : dialog.controls) {
+    const QRect rect = ToPixels(entry.rect, units_).translated(origin);
+    QWidget* control = MakeControl(entry, rect.size());
     control->setParent(&host);
     control->setFont(font);
-    control->setGeometry(PlacedRect(spec, rect, *control));
-    control->setHidden((spec.flags & kHidden) != 0);
-    control->setEnabled((spec.flags & kDisabled) == 0);
-    if (spec.kind == ControlKind::GroupBox) {
+    control->setGeometry(PlacedRect(entry, rect, *control));
+    control->setHidden((entry.flags & kHidden) != 0);
+    control->setEnabled((entry.flags & kDisabled) == 0);
+    if (entry.kind == ControlKind::GroupBox) {
       control->lower();
     }
-    if (spec.id != kNoId) {
-      controls_[spec.id] = control;
+    if (entry.id != kNoId) {
+      controls_[entry.id] = control;
     }
   }
 }

@@ -178,9 +178,8 @@ int32_t LoadBlock(WizardLink& view, const ChunkSelection& selection, const Chunk
   if (plan.recomputeCrc) {
     const uint32_t covered = static_cast<uint32_t>(count) + kCoveredHeaderBytes;
     WriteU32BE(covered, block.data() + 4);
-    WriteU32BE(
-        Crc32Update(kCrcStart, block.data() + kCoveredStart, static_cast<int32_t>(covered)),
-        block.data() + 12);
+    WriteU32BE(Crc32Update(kCrcStart, block.data() + kCoveredStart, static_cast<int32_t>(covered)),
+               block.data() + 12);
   }
   return 1;
 }

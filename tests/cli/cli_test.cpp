@@ -16,24 +16,24 @@ using testing::HasSubstr;
 constexpr const char* kSettings =
     "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 
-sim::ChunkSpec Spec(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
-                    uint8_t seed) {
-  sim::ChunkSpec spec;
-  spec.id = id;
-  spec.name = name;
-  spec.version = "V1";
-  spec.payloadSize = payloadSize;
-  spec.withCrc = withCrc;
-  spec.payloadSeed = seed;
-  return spec;
+sim::ChunkSpec ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
+                       uint8_t seed) {
+  sim::ChunkSpec chunk;
+  chunk.id = id;
+  chunk.name = name;
+  chunk.version = "V1";
+  chunk.payloadSize = payloadSize;
+  chunk.withCrc = withCrc;
+  chunk.payloadSeed = seed;
+  return chunk;
 }
 
 // Bootloader 2048 bytes, config 1024 (masked), kernel 4096, data (last).
 std::vector<sim::ChunkSpec> Chunks(uint8_t seed) {
-  return {Spec(0xE3000010, "boot", 1900, false, seed),
-          Spec(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
-          Spec(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),
-          Spec(0x03FC0004, "data", 1000, true, uint8_t(seed + 3))};
+  return {ChunkOf(0xE3000010, "boot", 1900, false, seed),
+          ChunkOf(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
+          ChunkOf(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),
+          ChunkOf(0x03FC0004, "data", 1000, true, uint8_t(seed + 3))};
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {

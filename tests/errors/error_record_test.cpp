@@ -15,7 +15,9 @@ class ErrorRecordTest : public testing::Test {
   test_support::TempWorkDir dir_;
 };
 
-std::string Text(ErrorText& text) { return text.data(); }
+std::string Text(ErrorText& text) {
+  return text.data();
+}
 
 TEST_F(ErrorRecordTest, OneFailureAppendsItsFourLines) {
   RecordError(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR);

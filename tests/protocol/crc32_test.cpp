@@ -8,7 +8,9 @@
 
 namespace {
 
-const uint8_t* Data(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+const uint8_t* Data(std::string_view text) {
+  return reinterpret_cast<const uint8_t*>(text.data());
+}
 
 class Crc32Test : public testing::Test {
  protected:

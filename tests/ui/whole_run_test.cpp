@@ -23,16 +23,14 @@ namespace {
 
 constexpr int kJobWaitMs = 120000;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path &path) {
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file),
-          std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const std::filesystem::path &path,
-                const std::vector<uint8_t> &bytes) {
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char *>(bytes.data()),
+  file.write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -47,7 +45,7 @@ std::vector<uint8_t> UpgradeImage() {
 
 // The real wizard, its workers and the simulated box behind a virtual line.
 class WholeRunTest : public ::testing::Test {
-protected:
+ protected:
   WholeRunTest() {
     dir.WriteFile("setting.txt", ui_test::SettingsText(1, ""));
     line.SetTarget(&target);
@@ -56,10 +54,10 @@ protected:
   }
   ~WholeRunTest() override { wizard->CloseAndJoinWorkers(); }
 
-  QString Label(const DialogControls &controls, int32_t id) const {
+  QString Label(const DialogControls& controls, int32_t id) const {
     return controls.Get<QLabel>(id).text();
   }
-  int Bar(const DialogControls &controls, int32_t id) const {
+  int Bar(const DialogControls& controls, int32_t id) const {
     return controls.Get<QProgressBar>(id).value();
   }
 
@@ -75,8 +73,7 @@ protected:
 
 TEST_F(WholeRunTest, ConnectsAndWritesTheWholeImage) {
   wizard->NextButton().click();
-  ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; },
-                                 kJobWaitMs))
+  ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; }, kJobWaitMs))
       << dialogs.messages.size() << " messages";
   EXPECT_EQ(wizard->Chunks().List().topLevelItemCount(),
             static_cast<int>(sim::DemoLayout().size()));
@@ -87,10 +84,9 @@ TEST_F(WholeRunTest, ConnectsAndWritesTheWholeImage) {
   wizard->Chunks().OnBrowse();
   wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).setChecked(true);
   wizard->NextButton().click();
-  ASSERT_TRUE(ui_test::WaitUntil(
-      [this] { return wizard->BackButton().isEnabled(); }, kJobWaitMs));
+  ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->BackButton().isEnabled(); }, kJobWaitMs));
 
-  const DialogControls &progress = wizard->Progress().Controls();
+  const DialogControls& progress = wizard->Progress().Controls();
   EXPECT_EQ(Label(progress, kMessageLine1), "Success to Download.");
   EXPECT_EQ(Label(progress, kMessageLine2), "press \"Back\" to upgrade other.");
   EXPECT_EQ(Bar(progress, kDownloadBar), 100);
@@ -114,15 +110,13 @@ TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
   wizard->Port().DumpButton().click();
   EXPECT_FALSE(wizard->NextButton().isEnabled());
   EXPECT_TRUE(wizard->Port().DumpButton().isHidden());
-  const DialogControls &panel = wizard->Port().Panel().Controls();
-  auto &finish = panel.Get<QPushButton>(kFinishButton);
-  ASSERT_TRUE(
-      ui_test::WaitUntil([&finish] { return !finish.isHidden(); }, kJobWaitMs))
+  const DialogControls& panel = wizard->Port().Panel().Controls();
+  auto& finish = panel.Get<QPushButton>(kFinishButton);
+  ASSERT_TRUE(ui_test::WaitUntil([&finish] { return !finish.isHidden(); }, kJobWaitMs))
       << dialogs.messages.size() << " messages";
   EXPECT_TRUE(panel.Get<QPushButton>(kCancelButton).isHidden());
   EXPECT_EQ(Label(panel, kUploadPercent), "100%");
-  for (const int32_t step :
-       {kOpenPortDone, kTestPortDone, kUploadDone, kSaveDone}) {
+  for (const int32_t step : {kOpenPortDone, kTestPortDone, kUploadDone, kSaveDone}) {
     EXPECT_FALSE(panel.Find(step)->isHidden()) << step;
   }
   EXPECT_EQ(ReadBytes(path), box.Flash());
@@ -133,4 +127,4 @@ TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
   EXPECT_TRUE(wizard->NextButton().isEnabled());
 }
 
-} // namespace
+}  // namespace

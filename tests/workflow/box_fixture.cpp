@@ -12,36 +12,36 @@ namespace workflow_test {
 
 namespace {
 
-sim::ChunkSpec Spec(uint32_t id, const char* name, const char* version, const char* extra,
-                    uint32_t payloadSize, bool withCrc, uint8_t seed) {
-  sim::ChunkSpec spec;
-  spec.id = id;
-  spec.name = name;
-  spec.version = version;
-  spec.extra = extra;
-  spec.payloadSize = payloadSize;
-  spec.withCrc = withCrc;
-  spec.payloadSeed = seed;
-  return spec;
+sim::ChunkSpec ChunkOf(uint32_t id, const char* name, const char* version, const char* extra,
+                       uint32_t payloadSize, bool withCrc, uint8_t seed) {
+  sim::ChunkSpec chunk;
+  chunk.id = id;
+  chunk.name = name;
+  chunk.version = version;
+  chunk.extra = extra;
+  chunk.payloadSize = payloadSize;
+  chunk.withCrc = withCrc;
+  chunk.payloadSeed = seed;
+  return chunk;
 }
 
 }  // namespace
 
 std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
   return {
-      Spec(kBootChunkId, "boot", "B1.00", "loader", 1900, false, seed),
-      Spec(kZeroMoveChunkId, "config", "C1", "", 400, false, uint8_t(seed + 1)),
-      Spec(kKernelId, "kernel", "K2", "main", 3000, true, uint8_t(seed + 2)),
-      Spec(kRootId, "root", "R3", "", 2000, false, uint8_t(seed + 3)),
-      Spec(kDataId, "data", "D4", "", 1000, true, uint8_t(seed + 4)),
+      ChunkOf(kBootChunkId, "boot", "B1.00", "loader", 1900, false, seed),
+      ChunkOf(kZeroMoveChunkId, "config", "C1", "", 400, false, uint8_t(seed + 1)),
+      ChunkOf(kKernelId, "kernel", "K2", "main", 3000, true, uint8_t(seed + 2)),
+      ChunkOf(kRootId, "root", "R3", "", 2000, false, uint8_t(seed + 3)),
+      ChunkOf(kDataId, "data", "D4", "", 1000, true, uint8_t(seed + 4)),
   };
 }
 
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
-  sim::ChunkSpec spec;
-  spec.payloadSize = size;
-  spec.payloadSeed = seed;
-  return sim::PayloadFor(spec);
+  sim::ChunkSpec chunk;
+  chunk.payloadSize = size;
+  chunk.payloadSeed = seed;
+  return sim::PayloadFor(chunk);
 }
 
 std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks) {

@@ -147,7 +147,7 @@ class SingleChunkFileTest : public DownloadWorkerTest,
 
 TEST_P(SingleChunkFileTest, GetsAHeaderFromTheTarget) {
   const SingleChunkCase& c = GetParam();
-  const sim::ChunkSpec& spec = chunks_[c.index];
+  const sim::ChunkSpec& chunk = chunks_[c.index];
   const ChunkInfo& target = job_->targetInfo.chunks[c.index];
   const std::vector<uint8_t> payload = Pattern(c.payloadSize, 42);
   const uint32_t extent = target.nextOffset != 0 ? target.nextOffset : target.length + 16;
@@ -155,17 +155,17 @@ TEST_P(SingleChunkFileTest, GetsAHeaderFromTheTarget) {
             1);
 
   std::vector<uint8_t> block(extent, 0xFF);
-  PutBigEndian(block, 0, spec.id);
+  PutBigEndian(block, 0, chunk.id);
   PutBigEndian(block, 8, target.nextOffset);
-  PutText(block, 16, spec.name);
-  PutText(block, 32, spec.version);
-  PutText(block, 48, spec.extra);
+  PutText(block, 16, chunk.name);
+  PutText(block, 32, chunk.version);
+  PutText(block, 48, chunk.extra);
   std::copy(payload.begin(), payload.end(), block.begin() + 128);
-  if (spec.withCrc) {
+  if (chunk.withCrc) {
     PutBigEndian(block, 4, c.payloadSize + 112);
     PutBigEndian(block, 12, Crc32Bitwise(kCrcStart, block.data() + 16, c.payloadSize + 112));
   } else {
-    PutBigEndian(block, 4, spec.payloadSize + 112);
+    PutBigEndian(block, 4, chunk.payloadSize + 112);
     PutBigEndian(block, 12, NCRC);
   }
   ExpectOnlyChunkChanged(c.index, block);
