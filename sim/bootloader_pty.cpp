@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace sim {
@@ -172,40 +173,38 @@ std::optional<int64_t> Session::NextWakeNs(int64_t nowNs) const {
 }  // namespace
 
 std::unique_ptr<PtyServer> PtyServer::Open(std::string& error) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) {
-    error = Reason("posix_openpt");
+  std::unique_ptr<PtyServer> server;
+  try {
+    server.reset(new PtyServer());
+  } catch (const std::system_error& failure) {
+    error = failure.what();
     return nullptr;
   }
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0 ||
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+  const int master = server->pty_.MasterFd();
+  if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
     error = Reason("pseudo-terminal setup");
-    close(master);
     return nullptr;
   }
-  const int heldSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (heldSlave < 0) {
-    error = Reason(name);
-    close(master);
+  server->heldSlave_ =
+      open(server->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (server->heldSlave_ < 0) {
+    error = Reason(server->SlavePath().c_str());
     return nullptr;
   }
-  return std::unique_ptr<PtyServer>(new PtyServer(master, heldSlave, name));
+  return server;
 }
 
-PtyServer::PtyServer(int master, int heldSlave, std::string slavePath)
-    : master_(master), heldSlave_(heldSlave), slavePath_(std::move(slavePath)) {}
-
 PtyServer::~PtyServer() {
-  close(heldSlave_);
-  close(master_);
+  if (heldSlave_ >= 0) {
+    close(heldSlave_);
+  }
 }
 
 bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error) {
   // The last byte of an answer is handed over the moment it falls due; the default timer
   // slack of 50 us would add to every turn of the conversation.
   prctl(PR_SET_TIMERSLACK, 1UL);
-  Session session(master_, box, options);
+  Session session(pty_.MasterFd(), box, options);
   while (true) {
     if (!session.WriteDueBytes(NowNs())) {
       error = Reason("write to the pseudo-terminal");
@@ -218,7 +217,8 @@ bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, st
                  static_cast<long>(*waitNs % kNsPerSecond)};
     }
     const auto outWanted = static_cast<short>(session.WriteBlocked() ? POLLOUT : 0);
-    pollfd fds[2] = {{master_, static_cast<short>(POLLIN | outWanted), 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{pty_.MasterFd(), static_cast<short>(POLLIN | outWanted), 0},
+                     {stopFd, POLLIN, 0}};
     if (ppoll(fds, 2, waitNs ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
       error = Reason("ppoll");
       return false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pseudo_terminal.h"
 #include "sim/bootloader.h"
 
 namespace sim {
@@ -31,21 +32,20 @@ class PtyServer {
   PtyServer& operator=(const PtyServer&) = delete;
 
   // The path the host opens, e.g. /dev/pts/5.
-  const std::string& SlavePath() const { return slavePath_; }
+  const std::string& SlavePath() const { return pty_.SlavePath(); }
 
   // Answers the host until stopFd becomes readable (or reports an error: false and a reason).
   // The host may close and reopen the slave any number of times meanwhile.
   bool Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error);
 
  private:
-  PtyServer(int master, int heldSlave, std::string slavePath);
+  PtyServer() = default;
 
-  int master_;
+  platform::PseudoTerminal pty_;
   // Our own descriptor of the slave: while it is open the master never sees the hang-up of
   // the host's last close, so the host can close and reopen the port at will. It is never
   // read and its settings are never touched; the host's own setup decides the line mode.
-  int heldSlave_;
-  std::string slavePath_;
+  int heldSlave_ = -1;
 };
 
 }  // namespace sim
