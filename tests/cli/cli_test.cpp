@@ -4,13 +4,17 @@
 
 #include <fstream>
 
-#include "programs.h"
 #include "sim/image_builder.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace cli_test {
 namespace {
 
+using test_support::BuiltProgram;
+using test_support::Finished;
+using test_support::RunProgram;
+using test_support::SimulatedBox;
 using testing::HasSubstr;
 
 constexpr const char* kSettings =

@@ -2,23 +2,30 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace cli_test {
+namespace test_support {
 
 // A program of this build, found beside the test program (build/<tree>/tests/cli).
 std::filesystem::path BuiltProgram(const std::string& relativePath);
 
 struct Finished {
-  int status = -1;  // exit status; -1 when the program did not exit normally
+  int status = -1;    // exit status; -1 when the program did not exit normally
+  bool hung = false;  // still running at the time limit, and killed
   std::string out;
   std::string err;
 };
 
+// A watchdog for a program under test, far beyond any poll budget it may spend: a program
+// still running then is stuck, and is killed so the test fails instead of hanging.
+inline constexpr std::chrono::seconds kHangLimit{240};
+
 // Runs a program to its end in the working directory, with its output captured.
-Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    std::chrono::seconds limit = kHangLimit);
 
 // stbsim on a pseudo-terminal, reachable through a link in the working directory; stopped
 // (and its flash saved) when the object goes.
@@ -40,4 +47,4 @@ class SimulatedBox {
   std::filesystem::path saved_;
 };
 
-}  // namespace cli_test
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "programs.h"
+#include "support/programs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace cli_test {
+namespace test_support {
 namespace {
 
 // How long stbsim may take to create its pseudo-terminal: a setup limit, not a measurement.
@@ -50,11 +50,31 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
   return pid;
 }
 
+int ExitStatus(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int WaitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitStatus(status);
+}
+
+// Waits for the program to end; kills it when it is still running at the limit.
+void WaitWithin(pid_t pid, std::chrono::seconds limit, Finished& finished) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      WaitForExit(pid);
+      finished.hung = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  finished.status = ExitStatus(status);
 }
 
 }  // namespace
@@ -64,10 +84,11 @@ std::filesystem::path BuiltProgram(const std::string& relativePath) {
   return self.parent_path().parent_path().parent_path() / relativePath;
 }
 
-Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    std::chrono::seconds limit) {
   const pid_t pid = Spawn(program, args, "run.out", "run.err");
   Finished finished;
-  finished.status = WaitForExit(pid);
+  WaitWithin(pid, limit, finished);
   finished.out = ReadText("run.out");
   finished.err = ReadText("run.err");
   return finished;
@@ -108,4 +129,4 @@ std::vector<uint8_t> SimulatedBox::SavedFlash() const {
   return {text.begin(), text.end()};
 }
 
-}  // namespace cli_test
+}  // namespace test_support
