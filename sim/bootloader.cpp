@@ -94,7 +94,7 @@ struct Bootloader::State {
   bool garblePattern = false;
   TransferReceiver transfer;
   DumpSender dump;
-  std::optional<uint64_t> lastHostUs;
+  std::optional<uint64_t> quietSinceUs;
 };
 
 void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
@@ -262,11 +262,15 @@ void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& a
 
 void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,
                            std::vector<uint8_t>& answer) {
-  if (state_->lastHostUs && nowUs - *state_->lastHostUs > kQuietResetUs) {
+  if (state_->quietSinceUs && nowUs > *state_->quietSinceUs + kQuietResetUs) {
     state_->ReturnToPrompt();
   }
-  state_->lastHostUs = nowUs;
+  state_->quietSinceUs = std::max(state_->quietSinceUs.value_or(0), nowUs);
   Receive(bytes, answer);
+}
+
+void Bootloader::AnswerLeavesAt(uint64_t atUs) {
+  state_->quietSinceUs = std::max(state_->quietSinceUs.value_or(0), atUs);
 }
 
 const std::vector<uint8_t>& Bootloader::Flash() const {

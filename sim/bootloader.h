@@ -89,8 +89,12 @@ class Bootloader {
 
   void Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer);
   // The same, for bytes that arrived at nowUs on a clock of the caller's: a pause of more than
-  // kQuietResetUs since the previous host byte first returns the box to its prompt.
+  // kQuietResetUs since the previous host byte (or the end of the box's answer to it, see
+  // AnswerLeavesAt) first returns the box to its prompt.
   void ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes, std::vector<uint8_t>& answer);
+  // The box's answer is on the line until atUs (same clock): the host, which waits for all of
+  // it, pauses only from then on.
+  void AnswerLeavesAt(uint64_t atUs);
 
   const std::vector<uint8_t>& Flash() const;
   const std::vector<uint8_t>& Staging() const;

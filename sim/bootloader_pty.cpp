@@ -60,6 +60,8 @@ class PacedLine {
       toHost_.push_back({value, Next(sinceNs, boxFreeNs_)});
     }
   }
+  // When the box's last byte so far is due at the host.
+  int64_t BoxFreeNs() const { return boxFreeNs_; }
   std::deque<TimedByte>& ToHost() { return toHost_; }
   const std::deque<TimedByte>& ToHost() const { return toHost_; }
 
@@ -124,6 +126,9 @@ void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
     answer_.clear();
     box_.ReceiveAt(static_cast<uint64_t>(dueNs / 1000), std::span(&byte, 1), answer_);
     line_.FromBox(answer_, dueNs);
+    if (!answer_.empty()) {
+      box_.AnswerLeavesAt(static_cast<uint64_t>(line_.BoxFreeNs() / 1000));
+    }
   }
   ReportCommands();
 }

@@ -112,6 +112,23 @@ TEST_F(DumpTest, RejectedPackageIsSentAgain) {
   EXPECT_EQ(Bytes(Send(Bytes{'H'})).size(), 8 + 1024 + 4u);
 }
 
+// On a slow line a package is on its way far longer than the box's quiet limit; the host can
+// only answer once it has all of it, so that time is not a pause of the host.
+TEST_F(DumpTest, HostPauseCountsFromTheEndOfThePackage) {
+  MakeBox(VersionConfig(32));
+  ASSERT_EQ(Command("dump 0 2048"), BigEndian(2048));
+  Bytes answer;
+  box_->ReceiveAt(0, Bytes{'H'}, answer);
+  const uint64_t packageLeftUs = 2 * sim::Bootloader::kQuietResetUs;
+  box_->AnswerLeavesAt(packageLeftUs);
+  answer.clear();
+  box_->ReceiveAt(packageLeftUs + 1000, ReturnHead('O', 0), answer);
+  EXPECT_EQ(answer, Bytes{}) << "taken for a command line";
+  box_->ReceiveAt(packageLeftUs + 2000, Bytes{'H'}, answer);
+  EXPECT_EQ(answer, Concat({Head(1, 1024, false),
+                            WithCrc(Bytes(flash_.begin() + 1024, flash_.begin() + 2048))}));
+}
+
 TEST_F(DumpTest, Version33HeadsCarryCrcsAndWaitForTheGoAhead) {
   MakeBox(VersionConfig(33));
   ASSERT_EQ(Command("dump 0 0"), BigEndian(kTwoMiB));
