@@ -135,6 +135,7 @@ TEST_P(WholeToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
   for (const std::string& text : SuccessTexts(row)) {
     EXPECT_THAT(run.out + run.err, HasSubstr(text));
   }
+  EXPECT_EQ(box.HostBaudRate(), row.line.baudRate);
   box.Stop();
   EXPECT_EQ(box.SavedFlash(), FlashAfter(row.job, flash_));
   if (row.job == Job::kDump) {

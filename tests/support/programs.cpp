@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace test_support {
 namespace {
@@ -122,6 +124,25 @@ void SimulatedBox::Stop() {
     WaitForExit(pid_);
     pid_ = -1;
   }
+}
+
+uint32_t SimulatedBox::HostBaudRate() const {
+  constexpr std::pair<speed_t, uint32_t> kRates[] = {
+      {B110, 110},     {B300, 300},     {B600, 600},      {B1200, 1200},
+      {B2400, 2400},   {B4800, 4800},   {B9600, 9600},    {B19200, 19200},
+      {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+  const int line = open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  const bool read = line >= 0 && tcgetattr(line, &settings) == 0;
+  if (line >= 0) {
+    close(line);
+  }
+  for (const auto& [code, rate] : kRates) {
+    if (read && cfgetospeed(&settings) == code) {
+      return rate;
+    }
+  }
+  return 0;
 }
 
 std::vector<uint8_t> SimulatedBox::SavedFlash() const {

@@ -37,6 +37,10 @@ class SimulatedBox {
   SimulatedBox& operator=(const SimulatedBox&) = delete;
 
   const std::string& Link() const { return link_; }
+  // The rate the host last opened the line at (a standard rate; 0 for any other). Both ends of
+  // a pseudo-terminal share one termios, which outlives the host's close while stbsim holds
+  // the line.
+  uint32_t HostBaudRate() const;
   // Stops the box; its flash is then in SavedFlash().
   void Stop();
   std::vector<uint8_t> SavedFlash() const;
