@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +47,7 @@ const char* JobName(Job job) {
 }
 
 void PrintTo(const Row& row, std::ostream* out) {
-  *out << "version " << row.line.version << " at " << row.line.baudRate << " bit/s, "
-       << JobName(row.job);
+  *out << row.line << ", " << JobName(row.job);
 }
 
 std::vector<std::string> JobArguments(Job job) {
@@ -103,19 +101,7 @@ class WholeToolTest : public testing::TestWithParam<Row> {
  protected:
   WholeToolTest() {
     dir_.WriteFile("setting.txt", test_support::SettingsFor(GetParam().line));
-    Write("flash.bin", flash_.Old());
-    Write("new.abs", flash_.Image());
-    Write("rootfs.bin", flash_.RootfsPayload());
-  }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream file(dir_.Path() / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-
-  std::vector<uint8_t> Read(const std::string& name) const {
-    const std::string text = dir_.ReadFile(name);
-    return {text.begin(), text.end()};
+    flash_.WriteFiles(dir_.Path());
   }
 
   test_support::TempWorkDir dir_;
@@ -139,7 +125,7 @@ TEST_P(WholeToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
   box.Stop();
   EXPECT_EQ(box.SavedFlash(), FlashAfter(row.job, flash_));
   if (row.job == Job::kDump) {
-    EXPECT_EQ(Read("dump.bin"), flash_.Old());
+    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "dump.bin"), flash_.Old());
   }
 }
 
@@ -157,8 +143,7 @@ std::vector<Row> AllRows() {
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& row) {
-  return "v" + std::to_string(row.param.line.version) + "_" +
-         std::to_string(row.param.line.baudRate) + "_" + JobName(row.param.job);
+  return test_support::LineName(row.param.line) + "_" + JobName(row.param.job);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WholeToolTest, testing::ValuesIn(AllRows()), RowName);

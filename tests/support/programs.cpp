@@ -81,6 +81,11 @@ void WaitWithin(pid_t pid, std::chrono::seconds limit, Finished& finished) {
 
 }  // namespace
 
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  return {text.begin(), text.end()};
+}
+
 std::filesystem::path BuiltProgram(const std::string& relativePath) {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   return self.parent_path().parent_path().parent_path() / relativePath;
@@ -146,8 +151,7 @@ uint32_t SimulatedBox::HostBaudRate() const {
 }
 
 std::vector<uint8_t> SimulatedBox::SavedFlash() const {
-  const std::string text = ReadText(saved_);
-  return {text.begin(), text.end()};
+  return ReadBytes(saved_);
 }
 
 }  // namespace test_support

@@ -3,11 +3,15 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+// A file's bytes; empty when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 
 // A program of this build, found beside the test program (build/<tree>/tests/cli).
 std::filesystem::path BuiltProgram(const std::string& relativePath);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,15 @@ struct LineCase {
   uint32_t version;
   uint32_t baudRate;
 };
+
+// "v16_9600": the line in a test's name.
+inline std::string LineName(const LineCase& line) {
+  return "v" + std::to_string(line.version) + "_" + std::to_string(line.baudRate);
+}
+
+inline std::ostream& operator<<(std::ostream& out, const LineCase& line) {
+  return out << "version " << line.version << " at " << line.baudRate << " bit/s";
+}
 
 // stbsim options for the line: a flash type without a listed size keeps the flash file's size.
 // A box of version 33 announces it, so the tool must take the announcement over setting.txt.
@@ -63,6 +75,13 @@ class SmallFlash {
   // A single-chunk file for rootfs: payload only, shorter than the chunk's old payload.
   const std::vector<uint8_t>& RootfsPayload() const { return rootfsPayload_; }
 
+  // Writes the box's flash (flash.bin), the image (new.abs) and rootfs's file (rootfs.bin).
+  void WriteFiles(const std::filesystem::path& dir) const {
+    Write(dir / "flash.bin", old_);
+    Write(dir / "new.abs", image_);
+    Write(dir / "rootfs.bin", rootfsPayload_);
+  }
+
   // The image written from the start (with the bootloader) or after the box's bootloader
   // chunk; the erased tail stays.
   std::vector<uint8_t> AfterWholeImage(bool includeBootloader) const {
@@ -83,6 +102,11 @@ class SmallFlash {
   }
 
  private:
+  static void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
   static sim::ChunkSpec Chunk(uint32_t id, const char* name, uint32_t payload, bool withCrc,
                               uint8_t seed) {
     sim::ChunkSpec chunk;

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,16 +53,13 @@ const char* JobName(Job job) {
 }
 
 void PrintTo(const Row& row, std::ostream* out) {
-  *out << "version " << row.line.version << " at " << row.line.baudRate << " bit/s, "
-       << JobName(row.job);
+  *out << row.line << ", " << JobName(row.job);
 }
 
 class PtyRunTest : public testing::TestWithParam<Row> {
  protected:
   PtyRunTest() {
-    Write("flash.bin", flash.Old());
-    Write("new.abs", flash.Image());
-    Write("rootfs.bin", flash.RootfsPayload());
+    flash.WriteFiles(dir.Path());
     box = std::make_unique<SimulatedBox>(dir.Path() / "flash.bin",
                                          test_support::BoxOptions(GetParam().line));
     dir.WriteFile("setting.txt",
@@ -74,14 +70,6 @@ class PtyRunTest : public testing::TestWithParam<Row> {
   }
   ~PtyRunTest() override { wizard->CloseAndJoinWorkers(); }
 
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream file(dir.Path() / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  std::vector<uint8_t> Read(const std::string& name) const {
-    const std::string text = dir.ReadFile(name);
-    return {text.begin(), text.end()};
-  }
   std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
 
   void ChooseRate(uint32_t rate) const {
@@ -180,7 +168,7 @@ TEST_P(PtyRunTest, DoesTheJobAndLeavesTheFlashAsExpected) {
       break;
     case Job::kUpload:
       ASSERT_NO_FATAL_FAILURE(Upload());
-      EXPECT_EQ(Read("dump.abs"), flash.Old());
+      EXPECT_EQ(test_support::ReadBytes(dir.Path() / "dump.abs"), flash.Old());
       break;
   }
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
@@ -204,8 +192,7 @@ std::vector<Row> AllRows() {
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& row) {
-  return "v" + std::to_string(row.param.line.version) + "_" +
-         std::to_string(row.param.line.baudRate) + "_" + JobName(row.param.job);
+  return test_support::LineName(row.param.line) + "_" + JobName(row.param.job);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PtyRunTest, testing::ValuesIn(AllRows()), RowName);
