@@ -23,78 +23,53 @@ using test_support::SimulatedBox;
 using test_support::SmallFlash;
 using testing::HasSubstr;
 
-enum class Job { kInfo, kWrite, kWriteWithBoot, kWriteChunks, kDump };
+// One job of the command line and what the user has when it is done.
+struct JobCase {
+  const char* name;
+  std::vector<std::string> args;
+  // Report lines that only a complete job prints.
+  std::vector<std::string> reports;
+  // The chunk table's line with the protocol version in effect.
+  bool reportsVersion;
+  std::vector<uint8_t> (*flashAfter)(const SmallFlash&);
+  // The file the job writes the box's flash into; nullptr for none.
+  const char* dumpFile = nullptr;
+};
+
+std::vector<uint8_t> Unchanged(const SmallFlash& flash) {
+  return flash.Old();
+}
+
+const std::vector<std::string> kDownloadReports = {"Download to SD-Ram: 100%", "Burn Flash: 100%",
+                                                   "Success to Download."};
+
+const JobCase kJobs[] = {
+    {"info", {"info"}, {", 5 chunks", "0x02FD0003  rootfs"}, true, Unchanged},
+    {"write",
+     {"write", "new.abs"},
+     kDownloadReports,
+     false,
+     [](const SmallFlash& flash) { return flash.AfterWholeImage(false); }},
+    {"write_with_boot",
+     {"write", "--include-boot", "new.abs"},
+     kDownloadReports,
+     false,
+     [](const SmallFlash& flash) { return flash.AfterWholeImage(true); }},
+    {"write_chunks",
+     {"write-chunks", "kernel=new.abs", "rootfs=rootfs.bin"},
+     kDownloadReports,
+     false,
+     [](const SmallFlash& flash) { return flash.AfterChunks(); }},
+    {"dump", {"dump", "dump.bin"}, {"Upload: 100%", "dump.bin"}, false, Unchanged, "dump.bin"},
+};
 
 struct Row {
   LineCase line;
-  Job job;
+  const JobCase* job;
 };
 
-const char* JobName(Job job) {
-  switch (job) {
-    case Job::kInfo:
-      return "info";
-    case Job::kWrite:
-      return "write";
-    case Job::kWriteWithBoot:
-      return "write_with_boot";
-    case Job::kWriteChunks:
-      return "write_chunks";
-    case Job::kDump:
-      return "dump";
-  }
-  return "";
-}
-
 void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.line << ", " << JobName(row.job);
-}
-
-std::vector<std::string> JobArguments(Job job) {
-  switch (job) {
-    case Job::kInfo:
-      return {"info"};
-    case Job::kWrite:
-      return {"write", "new.abs"};
-    case Job::kWriteWithBoot:
-      return {"write", "--include-boot", "new.abs"};
-    case Job::kWriteChunks:
-      return {"write-chunks", "kernel=new.abs", "rootfs=rootfs.bin"};
-    case Job::kDump:
-      return {"dump", "dump.bin"};
-  }
-  return {};
-}
-
-// The report lines that only a complete job prints.
-std::vector<std::string> SuccessTexts(const Row& row) {
-  switch (row.job) {
-    case Job::kInfo:
-      return {"protocol version " + std::to_string(row.line.version) + ", 5 chunks",
-              "0x02FD0003  rootfs"};
-    case Job::kWrite:
-    case Job::kWriteWithBoot:
-    case Job::kWriteChunks:
-      return {"Download to SD-Ram: 100%", "Burn Flash: 100%", "Success to Download."};
-    case Job::kDump:
-      return {"Upload: 100%", "dump.bin"};
-  }
-  return {};
-}
-
-std::vector<uint8_t> FlashAfter(Job job, const SmallFlash& flash) {
-  switch (job) {
-    case Job::kWrite:
-      return flash.AfterWholeImage(false);
-    case Job::kWriteWithBoot:
-      return flash.AfterWholeImage(true);
-    case Job::kWriteChunks:
-      return flash.AfterChunks();
-    case Job::kInfo:
-    case Job::kDump:
-      break;
-  }
-  return flash.Old();
+  *out << row.line << ", " << row.job->name;
 }
 
 class WholeToolTest : public testing::TestWithParam<Row> {
@@ -109,23 +84,26 @@ class WholeToolTest : public testing::TestWithParam<Row> {
 };
 
 TEST_P(WholeToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
-  const Row& row = GetParam();
-  SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(row.line));
-  std::vector<std::string> args{"--port", box.Link(), "--baud", std::to_string(row.line.baudRate)};
-  const std::vector<std::string> job = JobArguments(row.job);
-  args.insert(args.end(), job.begin(), job.end());
+  const LineCase& line = GetParam().line;
+  const JobCase& job = *GetParam().job;
+  SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line));
+  std::vector<std::string> args{"--port", box.Link(), "--baud", std::to_string(line.baudRate)};
+  args.insert(args.end(), job.args.begin(), job.args.end());
 
   const Finished run = RunProgram(BuiltProgram("src/cli/stbflash-cli"), args);
   ASSERT_FALSE(run.hung) << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const std::string& text : SuccessTexts(row)) {
-    EXPECT_THAT(run.out + run.err, HasSubstr(text));
+  for (const std::string& report : job.reports) {
+    EXPECT_THAT(run.out + run.err, HasSubstr(report));
   }
-  EXPECT_EQ(box.HostBaudRate(), row.line.baudRate);
+  if (job.reportsVersion) {
+    EXPECT_THAT(run.out, HasSubstr("protocol version " + std::to_string(line.version) + ","));
+  }
+  EXPECT_EQ(box.HostBaudRate(), line.baudRate);
   box.Stop();
-  EXPECT_EQ(box.SavedFlash(), FlashAfter(row.job, flash_));
-  if (row.job == Job::kDump) {
-    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "dump.bin"), flash_.Old());
+  EXPECT_EQ(box.SavedFlash(), job.flashAfter(flash_));
+  if (job.dumpFile != nullptr) {
+    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / job.dumpFile), flash_.Old());
   }
 }
 
@@ -133,9 +111,8 @@ std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (const uint32_t rate : {115200U, 9600U}) {
     for (const uint32_t version : {16U, 32U, 33U}) {
-      for (const Job job :
-           {Job::kInfo, Job::kWrite, Job::kWriteWithBoot, Job::kWriteChunks, Job::kDump}) {
-        rows.push_back({{version, rate}, job});
+      for (const JobCase& job : kJobs) {
+        rows.push_back({{version, rate}, &job});
       }
     }
   }
@@ -143,7 +120,7 @@ std::vector<Row> AllRows() {
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& row) {
-  return test_support::LineName(row.param.line) + "_" + JobName(row.param.job);
+  return test_support::LineName(row.param.line) + "_" + row.param.job->name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WholeToolTest, testing::ValuesIn(AllRows()), RowName);

@@ -60,22 +60,12 @@ inline std::string SettingsFor(const LineCase& line) {
 //   0x0E00 data   0x03FC0004  the last chunk
 class SmallFlash {
  public:
-  static constexpr size_t kBootExtent = 0x200;
-  static constexpr size_t kKernelAt = 0x400;
-  static constexpr size_t kKernelExtent = 0x800;
-  static constexpr size_t kRootfsAt = 0xC00;
-  static constexpr size_t kRootfsExtent = 0x200;
-  static constexpr size_t kHeaderSize = 128;
-  static constexpr size_t kErasedTail = 0x400;
-
   // The box's flash before the job.
   const std::vector<uint8_t>& Old() const { return old_; }
-  // The image the user writes: the same layout and bootloader version, new contents.
-  const std::vector<uint8_t>& Image() const { return image_; }
-  // A single-chunk file for rootfs: payload only, shorter than the chunk's old payload.
-  const std::vector<uint8_t>& RootfsPayload() const { return rootfsPayload_; }
 
-  // Writes the box's flash (flash.bin), the image (new.abs) and rootfs's file (rootfs.bin).
+  // Writes the box's flash (flash.bin), the image the user writes (new.abs: the same layout and
+  // bootloader version, new contents) and a single-chunk file for rootfs (rootfs.bin: payload
+  // only, longer than the chunk's old payload).
   void WriteFiles(const std::filesystem::path& dir) const {
     Write(dir / "flash.bin", old_);
     Write(dir / "new.abs", image_);
@@ -102,6 +92,14 @@ class SmallFlash {
   }
 
  private:
+  static constexpr size_t kBootExtent = 0x200;
+  static constexpr size_t kKernelAt = 0x400;
+  static constexpr size_t kKernelExtent = 0x800;
+  static constexpr size_t kRootfsAt = 0xC00;
+  static constexpr size_t kRootfsExtent = 0x200;
+  static constexpr size_t kHeaderSize = 128;
+  static constexpr size_t kErasedTail = 0x400;
+
   static void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
