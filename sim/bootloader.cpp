@@ -81,12 +81,14 @@ struct Bootloader::State {
   void AnswerBurn(wire::Bytes& answer);
   void StartTransfer(TransferReceiver::Form form, int32_t length);
   void ReturnToPrompt();
+  bool SilenceDue() const;
 
   Config config;
   Faults remaining;  // counts of faults still to come
   Memory memory;
   std::vector<std::string> commands;
   bool rebooted = false;
+  bool silent = false;
   Mode mode = Mode::Command;
   std::string line;
   bool lineTooLong = false;
@@ -98,18 +100,24 @@ struct Bootloader::State {
 };
 
 void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
-  if (config.faults.silent) {
+  if (silent) {
     return;
   }
   switch (mode) {
     case Mode::Pattern:
       TakePatternByte(byte, answer);
       return;
-    case Mode::Transfer:
+    case Mode::Transfer: {
+      const size_t answered = answer.size();
       if (transfer.Take(byte, memory, remaining, answer)) {
+        if (SilenceDue()) {
+          silent = true;
+          answer.resize(answered);
+        }
         return;
       }
       break;
+    }
     case Mode::Dump:
       if (dump.Take(byte, memory, remaining, answer)) {
         return;
@@ -240,6 +248,11 @@ void Bootloader::State::StartTransfer(TransferReceiver::Form form, int32_t lengt
   mode = transfer.Active() ? Mode::Transfer : Mode::Command;
 }
 
+bool Bootloader::State::SilenceDue() const {
+  const int kib = config.faults.silentAfterKiB;
+  return kib > 0 && memory.TransferredUnits() >= static_cast<uint32_t>(kib);
+}
+
 void Bootloader::State::ReturnToPrompt() {
   mode = Mode::Command;
   line.clear();
@@ -252,6 +265,7 @@ void Bootloader::State::ReturnToPrompt() {
 Bootloader::Bootloader(std::vector<uint8_t> flash, Config config) {
   BuildCrcTable();
   state_ = std::make_shared<State>(std::move(flash), config);
+  state_->silent = config.faults.silent;
 }
 
 void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer) {
@@ -280,6 +294,9 @@ uint32_t Bootloader::Cursor() const {
 }
 bool Bootloader::Rebooted() const {
   return state_->rebooted;
+}
+bool Bootloader::Silent() const {
+  return state_->silent;
 }
 const std::vector<std::string>& Bootloader::Commands() const {
   return state_->commands;
