@@ -81,7 +81,7 @@ struct Bootloader::State {
   void AnswerBurn(wire::Bytes& answer);
   void StartTransfer(TransferReceiver::Form form, int32_t length);
   void ReturnToPrompt();
-  bool SilenceDue() const;
+  void FallSilentWhenDue(size_t answered, wire::Bytes& answer);
 
   Config config;
   Faults remaining;  // counts of faults still to come
@@ -89,6 +89,7 @@ struct Bootloader::State {
   std::vector<std::string> commands;
   bool rebooted = false;
   bool silent = false;
+  uint64_t dumpedBytes = 0;
   Mode mode = Mode::Command;
   std::string line;
   bool lineTooLong = false;
@@ -103,23 +104,21 @@ void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
   if (silent) {
     return;
   }
+  const size_t answered = answer.size();
   switch (mode) {
     case Mode::Pattern:
       TakePatternByte(byte, answer);
       return;
-    case Mode::Transfer: {
-      const size_t answered = answer.size();
+    case Mode::Transfer:
       if (transfer.Take(byte, memory, remaining, answer)) {
-        if (SilenceDue()) {
-          silent = true;
-          answer.resize(answered);
-        }
+        FallSilentWhenDue(answered, answer);
         return;
       }
       break;
-    }
     case Mode::Dump:
       if (dump.Take(byte, memory, remaining, answer)) {
+        dumpedBytes += answer.size() - answered;
+        FallSilentWhenDue(answered, answer);
         return;
       }
       break;
@@ -248,9 +247,15 @@ void Bootloader::State::StartTransfer(TransferReceiver::Form form, int32_t lengt
   mode = transfer.Active() ? Mode::Transfer : Mode::Command;
 }
 
-bool Bootloader::State::SilenceDue() const {
+// The answer begun at `answered` is the one that would carry the data past the fault's limit:
+// it never leaves.
+void Bootloader::State::FallSilentWhenDue(size_t answered, wire::Bytes& answer) {
   const int kib = config.faults.silentAfterKiB;
-  return kib > 0 && memory.TransferredUnits() >= static_cast<uint32_t>(kib);
+  const uint64_t crossedKiB = memory.TransferredUnits() + dumpedBytes / wire::kPackageSize;
+  if (kib > 0 && crossedKiB >= static_cast<uint64_t>(kib)) {
+    silent = true;
+    answer.resize(answered);
+  }
 }
 
 void Bootloader::State::ReturnToPrompt() {

@@ -27,8 +27,9 @@ struct Faults {
   int rejectedHeads = 0;              // headed transfer: the first k package heads get 'E'
   int corruptDumpPackages = 0;        // packet dump: the first k package bodies carry a bad CRC
   int badDumpHeadCrcs = 0;            // version 33+: the first k dump heads carry a bad CRC
-  // k > 0: once transfers have brought k KiB since the session started (a part of a KiB
-  // counting whole), the box falls silent for good, leaving that package unanswered.
+  // k > 0: once k KiB of data have crossed the line since power-up (transfers count from the
+  // session's start, a part of a KiB counting whole; dumps count what they sent), the box
+  // falls silent for good and the answer that crossed the limit never leaves.
   int silentAfterKiB = 0;
 };
 

@@ -227,6 +227,9 @@ bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, st
       return false;
     }
     if (fds[1].revents != 0) {
+      // What the host sent before the stop still reaches the box (and its recorder); a read
+      // error no longer matters.
+      session.ReadHostBytes();
       return true;
     }
     if ((fds[0].revents & POLLIN) != 0 && !session.ReadHostBytes()) {

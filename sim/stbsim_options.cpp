@@ -56,7 +56,7 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
                  "Spoil the number CRC of the first K dump heads (version 33 and above)")
       ->group(group);
   app.add_option("--silent-after-kib", faults.silentAfterKiB,
-                 "Fall silent for good once transfers have brought K KiB")
+                 "Fall silent for good once K KiB of transfers or dumps have crossed")
       ->group(group);
 }
 

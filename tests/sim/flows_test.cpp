@@ -255,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Step::Transfer, RC_READ_TIMEOUT, false},
         FaultCase{"RawSilentAfterOneKiB", 16, Fault([](sim::Faults& f) { f.silentAfterKiB = 1; }),
                   Step::TransferRaw, RC_READ_TIMEOUT, false},
+        FaultCase{"SilentMidDump", 33, Fault([](sim::Faults& f) { f.silentAfterKiB = 3; }),
+                  Step::Dump, RC_READ_TIMEOUT, false},
         FaultCase{"BurnError", 32, Fault([](sim::Faults& f) { f.burnError = true; }), Step::Burn,
                   RC_BURN_ERROR, false},
         FaultCase{"OversizedDumpTotal", 32,
