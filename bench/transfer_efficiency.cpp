@@ -5,19 +5,14 @@
 //
 // Efficiency = ideal time / measured time. The ideal time is the line time of every byte that
 // crossed, in both directions one after the other, plus the 100 ms pause before the command.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_programs.h"
 #include "platform/port_map.h"
 #include "protocol/burn.h"
 #include "protocol/commands.h"
@@ -26,8 +21,6 @@
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
 #include "serial/serial_port.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,55 +66,6 @@ double DumpIdeal(uint64_t size) {
   const uint64_t bytes = CommandBytes("dump 0 " + std::to_string(size) + "\r") + 4 + size +
                          packages * (kDumpHeadBytes + kCrcBytes + kReturnHeadBytes);
   return kCommandPauseSeconds + LineSeconds(bytes);
-}
-
-struct Simulator {
-  pid_t pid = -1;
-  std::string slavePath;
-};
-
-// stbsim is built beside this program: build/sim/stbsim and build/bench.
-std::optional<Simulator> StartSimulator() {
-  const std::filesystem::path program =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "sim" /
-      "stbsim";
-  std::vector<std::string> arguments = {program.string(), "--baud", std::to_string(kBaudRate),
-                                        "--version",      "33",     "--announce"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  int output[2];
-  if (pipe(output) != 0) {
-    return std::nullopt;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
-  Simulator simulator;
-  const int spawned = posix_spawn(&simulator.pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  std::string line;
-  char c = 0;
-  while (spawned == 0 && read(output[0], &c, 1) == 1 && c != '\n') {
-    line.push_back(c);
-  }
-  close(output[0]);
-  const std::string prefix = "stbsim: serving ";
-  if (spawned != 0 || !line.starts_with(prefix)) {
-    std::fprintf(stderr, "cannot start %s\n", program.c_str());
-    return std::nullopt;
-  }
-  simulator.slavePath = line.substr(prefix.size());
-  return simulator;
-}
-
-void StopSimulator(const Simulator& simulator) {
-  kill(simulator.pid, SIGTERM);
-  waitpid(simulator.pid, nullptr, 0);
 }
 
 std::vector<uint8_t> RandomBlock() {
@@ -182,12 +126,13 @@ int Measure() {
 }  // namespace
 
 int main() {
-  const std::optional<Simulator> simulator = StartSimulator();
+  const std::optional<bench::Simulator> simulator =
+      bench::StartSimulator({"--baud", std::to_string(kBaudRate), "--version", "33", "--announce"});
   if (!simulator) {
     return 1;
   }
   platform::SetPortOverride(kComNumber, simulator->slavePath);
   const int status = Measure();
-  StopSimulator(*simulator);
+  bench::StopSimulator(*simulator);
   return status;
 }

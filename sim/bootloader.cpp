@@ -81,12 +81,15 @@ struct Bootloader::State {
   void AnswerBurn(wire::Bytes& answer);
   void StartTransfer(TransferReceiver::Form form, int32_t length);
   void ReturnToPrompt();
+  void FallSilentWhenDue(size_t answered, wire::Bytes& answer);
 
   Config config;
   Faults remaining;  // counts of faults still to come
   Memory memory;
   std::vector<std::string> commands;
   bool rebooted = false;
+  bool silent = false;
+  uint64_t dumpedBytes = 0;
   Mode mode = Mode::Command;
   std::string line;
   bool lineTooLong = false;
@@ -98,20 +101,24 @@ struct Bootloader::State {
 };
 
 void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
-  if (config.faults.silent) {
+  if (silent) {
     return;
   }
+  const size_t answered = answer.size();
   switch (mode) {
     case Mode::Pattern:
       TakePatternByte(byte, answer);
       return;
     case Mode::Transfer:
       if (transfer.Take(byte, memory, remaining, answer)) {
+        FallSilentWhenDue(answered, answer);
         return;
       }
       break;
     case Mode::Dump:
       if (dump.Take(byte, memory, remaining, answer)) {
+        dumpedBytes += answer.size() - answered;
+        FallSilentWhenDue(answered, answer);
         return;
       }
       break;
@@ -240,6 +247,17 @@ void Bootloader::State::StartTransfer(TransferReceiver::Form form, int32_t lengt
   mode = transfer.Active() ? Mode::Transfer : Mode::Command;
 }
 
+// The answer begun at `answered` is the one that would carry the data past the fault's limit:
+// it never leaves.
+void Bootloader::State::FallSilentWhenDue(size_t answered, wire::Bytes& answer) {
+  const int kib = config.faults.silentAfterKiB;
+  const uint64_t crossedKiB = memory.TransferredUnits() + dumpedBytes / wire::kPackageSize;
+  if (kib > 0 && crossedKiB >= static_cast<uint64_t>(kib)) {
+    silent = true;
+    answer.resize(answered);
+  }
+}
+
 void Bootloader::State::ReturnToPrompt() {
   mode = Mode::Command;
   line.clear();
@@ -252,6 +270,7 @@ void Bootloader::State::ReturnToPrompt() {
 Bootloader::Bootloader(std::vector<uint8_t> flash, Config config) {
   BuildCrcTable();
   state_ = std::make_shared<State>(std::move(flash), config);
+  state_->silent = config.faults.silent;
 }
 
 void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer) {
@@ -284,6 +303,9 @@ uint32_t Bootloader::Cursor() const {
 }
 bool Bootloader::Rebooted() const {
   return state_->rebooted;
+}
+bool Bootloader::Silent() const {
+  return state_->silent;
 }
 const std::vector<std::string>& Bootloader::Commands() const {
   return state_->commands;

@@ -15,7 +15,7 @@ struct Faults {
   bool silent = false;                // echoes and answers nothing
   int garbledPatternTries = 0;        // the first k comtest patterns come back garbled
   int rejectedPackages = 0;           // the first k transfer packages are answered 'E'
-  bool wrongConfirmation = false;     // headed transfer: first confirmation has a bad CRC
+  int wrongConfirmations = 0;         // headed transfer: the first k confirmations have a bad CRC
   bool badInfoCrc = false;            // flash information with a wrong CRC
   bool oversizedInfoBlock = false;    // flash-information block longer than 2048 bytes
   bool burnError = false;             // burn ends with 'E' and 8 position bytes
@@ -27,6 +27,10 @@ struct Faults {
   int rejectedHeads = 0;              // headed transfer: the first k package heads get 'E'
   int corruptDumpPackages = 0;        // packet dump: the first k package bodies carry a bad CRC
   int badDumpHeadCrcs = 0;            // version 33+: the first k dump heads carry a bad CRC
+  // k > 0: once k KiB of data have crossed the line since power-up (transfers count from the
+  // session's start, a part of a KiB counting whole; dumps count what they sent), the box
+  // falls silent for good and the answer that crossed the limit never leaves.
+  int silentAfterKiB = 0;
 };
 
 struct Config {
@@ -100,6 +104,8 @@ class Bootloader {
   const std::vector<uint8_t>& Staging() const;
   uint32_t Cursor() const;
   bool Rebooted() const;
+  // Echoes and answers nothing, from the start or since the silentAfterKiB fault struck.
+  bool Silent() const;
   // Commands the box has accepted, in order ("address 0", "move 83558656 0", "burn", ...).
   const std::vector<std::string>& Commands() const;
 

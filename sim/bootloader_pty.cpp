@@ -121,6 +121,9 @@ bool Session::ReadHostBytes() {
 }
 
 void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
+  if (options_.onHostBytes) {
+    options_.onHostBytes(bytes);
+  }
   for (const uint8_t& byte : bytes) {
     const int64_t dueNs = line_.HostByteDue(readNs);
     answer_.clear();
@@ -229,11 +232,18 @@ bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, st
       return false;
     }
     if (fds[1].revents != 0) {
+      // What the host sent before the stop still reaches the box (and its recorder); a read
+      // error no longer matters.
+      session.ReadHostBytes();
       return true;
     }
     if ((fds[0].revents & POLLIN) != 0 && !session.ReadHostBytes()) {
       error = Reason("read from the pseudo-terminal");
       return false;
+    }
+    if (options.unplugWhenSilent && box.Silent()) {
+      pty_.CloseMaster();
+      return true;
     }
     if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
       error = "the pseudo-terminal hung up";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/pseudo_terminal.h"
@@ -21,6 +22,10 @@ struct PtyOptions {
   uint32_t baudRate = 0;
   // Called with each command line the box accepts, as it accepts it.
   std::function<void(const std::string&)> onCommand;
+  // Called with the host's bytes as they are read.
+  std::function<void(std::span<const uint8_t>)> onHostBytes;
+  // The moment the box falls silent the line hangs up, as when its cable is pulled.
+  bool unplugWhenSilent = false;
 };
 
 class PtyServer {
@@ -34,8 +39,9 @@ class PtyServer {
   // The path the host opens, e.g. /dev/pts/5.
   const std::string& SlavePath() const { return pty_.SlavePath(); }
 
-  // Answers the host until stopFd becomes readable (or reports an error: false and a reason).
-  // The host may close and reopen the slave any number of times meanwhile.
+  // Answers the host until stopFd becomes readable or the box is unplugged (or reports an
+  // error: false and a reason). The host may close and reopen the slave any number of times
+  // meanwhile.
   bool Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error);
 
  private:

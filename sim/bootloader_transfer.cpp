@@ -96,8 +96,7 @@ void TransferReceiver::FinishHeadedPackage(Memory& memory, Faults& remaining, wi
   }
   answer.push_back('O');
   wire::AppendNumberWithCrc(answer, number_);
-  if (remaining.wrongConfirmation) {
-    remaining.wrongConfirmation = false;
+  if (wire::TakeOne(remaining.wrongConfirmations)) {
     answer.back() ^= 0xFF;
   }
   if (nextNumber_ == packages_) {

@@ -14,8 +14,10 @@ namespace stbsim {
 struct Options {
   std::string flashPath;  // empty: erased flash
   std::optional<unsigned> flashType;
-  std::string linkPath;  // empty: no link
-  std::string savePath;  // empty: the flash is not saved
+  std::string linkPath;    // empty: no link
+  std::string savePath;    // empty: the flash is not saved
+  std::string recordPath;  // empty: the host's bytes are not recorded
+  bool unplugWhenSilent = false;
   uint32_t baudRate = 0;
   bool logCommands = false;
   sim::Config config;

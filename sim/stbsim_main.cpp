@@ -103,12 +103,29 @@ int Run(stbsim::Options& options) {
   sim::Bootloader box(std::move(flash), options.config);
   sim::PtyOptions serving;
   serving.baudRate = options.baudRate;
+  serving.unplugWhenSilent = options.unplugWhenSilent;
   if (options.logCommands) {
     serving.onCommand = [](const std::string& command) { Complain("command: " + command); };
+  }
+  std::ofstream record;
+  if (!options.recordPath.empty()) {
+    record.open(options.recordPath, std::ios::binary | std::ios::trunc);
+    if (!record) {
+      Complain("cannot write " + options.recordPath);
+      return 1;
+    }
+    // Flushed as it goes: a test reads it while the box still serves.
+    serving.onHostBytes = [&record](std::span<const uint8_t> bytes) {
+      record.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+      record.flush();
+    };
   }
   const bool served = server->Serve(box, serving, stopFd, error);
   if (!served) {
     Complain(error);
+  } else if (box.Silent() && options.unplugWhenSilent) {
+    Complain("unplugged");
   }
   const bool saved = options.savePath.empty() || SaveFlash(options.savePath, box.Flash());
   if (!options.linkPath.empty()) {

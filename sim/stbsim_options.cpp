@@ -23,8 +23,8 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
   app.add_option("--reject-heads", faults.rejectedHeads,
                  "Answer the first K transfer package heads with 'E'")
       ->group(group);
-  app.add_flag("--wrong-confirmation", faults.wrongConfirmation,
-               "Spoil the CRC of the first package confirmation")
+  app.add_option("--wrong-confirmations", faults.wrongConfirmations,
+                 "Spoil the CRC of the first K package confirmations")
       ->group(group);
   app.add_flag("--bad-info-crc", faults.badInfoCrc, "Send the flash information with a wrong CRC")
       ->group(group);
@@ -54,6 +54,9 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
       ->group(group);
   app.add_option("--bad-dump-head-crcs", faults.badDumpHeadCrcs,
                  "Spoil the number CRC of the first K dump heads (version 33 and above)")
+      ->group(group);
+  app.add_option("--silent-after-kib", faults.silentAfterKiB,
+                 "Fall silent for good once K KiB of transfers or dumps have crossed")
       ->group(group);
 }
 
@@ -101,6 +104,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   app.add_option("--link", options.linkPath, "Symbolic link to the slave, removed on exit");
   app.add_option("--save", options.savePath, "Write the flash to this file on exit");
   app.add_flag("--log", options.logCommands, "Print each accepted command on standard error");
+  app.add_option("--record", options.recordPath, "Write every byte the host sends to this file");
+  app.add_flag("--unplug", options.unplugWhenSilent,
+               "Hang up the line, as a pulled cable does, when the box falls silent")
+      ->group("Faults");
   AddFaultOptions(app, config.faults);
   try {
     app.parse(argc, argv);

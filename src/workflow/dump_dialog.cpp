@@ -1,8 +1,11 @@
 #include "workflow/dump_dialog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
@@ -30,23 +33,37 @@ const MessageBoxText kCannotWriteFile{"Can not write file!", "Warning", MessageI
 const MessageBoxText kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 const MessageBoxText kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
-// Creates the file empty, or empties it; false when that is not possible.
-bool CreateEmpty(const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  return file.is_open();
+// Whether the file can be written, found out before the dump without touching what the file
+// holds: a dump that fails must not cost the user the file they chose to replace.
+bool CanWrite(const std::string& path, bool& created) {
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(path, ignored);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return false;
+  }
+  close(fd);
+  created = !existed;
+  return true;
 }
 
 enum class WriteResult { Written, NotOpened, NotWritten };
 
-// Writes the bytes into the existing file, which was created empty before the dump.
-WriteResult WriteExisting(const std::string& path, std::span<const uint8_t> bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
+// The file is replaced only by a complete copy: the bytes go to a file beside it, which then
+// takes its name.
+WriteResult ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string partial = path + ".part";
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
   if (file == nullptr) {
     return WriteResult::NotOpened;
   }
   const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
   const bool closed = std::fclose(file) == 0;
-  return written == bytes.size() && closed ? WriteResult::Written : WriteResult::NotWritten;
+  if (written == bytes.size() && closed && std::rename(partial.c_str(), path.c_str()) == 0) {
+    return WriteResult::Written;
+  }
+  std::remove(partial.c_str());
+  return WriteResult::NotWritten;
 }
 
 std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
@@ -105,6 +122,7 @@ int32_t DumpDialog::UploadThread(const std::shared_ptr<DumpDialog>& panel) {
     panel->view_.ShowFinishButton();
   } else if (started) {
     ComClose();
+    panel->RemoveUnusedOutput();
   }
   panel->EndCancelling();
   return 0;
@@ -116,7 +134,7 @@ int32_t DumpDialog::RunUpload() {
     view_.ShowMessage(kEnterFile);
     return 0;
   }
-  if (!CreateEmpty(outputPath_)) {
+  if (!CanWrite(outputPath_, outputCreated_)) {
     view_.ShowMessage(kCannotOpenFile);
     outputPath_.clear();
     return 0;
@@ -158,7 +176,7 @@ int32_t DumpDialog::RunUpload() {
   Reboot();
   ComClose();
   const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
-  switch (WriteExisting(outputPath_, std::span(*buffer).first(count))) {
+  switch (ReplaceFile(outputPath_, std::span(*buffer).first(count))) {
     case WriteResult::NotOpened:
       view_.ShowMessage(kCannotOpenFile);
       outputPath_.clear();
@@ -171,6 +189,13 @@ int32_t DumpDialog::RunUpload() {
   }
   view_.ShowStep(UploadStep::UploadFinished);
   return 1;
+}
+
+void DumpDialog::RemoveUnusedOutput() {
+  std::error_code ignored;
+  if (outputCreated_ && !outputPath_.empty() && std::filesystem::is_empty(outputPath_, ignored)) {
+    std::filesystem::remove(outputPath_, ignored);
+  }
 }
 
 void DumpDialog::ShowSaveStep() {

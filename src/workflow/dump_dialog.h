@@ -61,7 +61,12 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   void EndCancelling();
   bool Cancelled();
 
+  // The output file was made by the writability test, not by the user: a failed upload
+  // removes it again rather than leave an empty file that looks like a dump.
+  void RemoveUnusedOutput();
+
   std::string outputPath_;
+  bool outputCreated_ = false;
   TargetInfo flashInfo_{};
   UploadLink view_;
   WorkerThread worker_;

@@ -108,7 +108,7 @@ TEST_F(TransferTest, HeadedFormChecksTheHead) {
 
 TEST_F(TransferTest, WrongConfirmationThenTheSamePackageAgain) {
   sim::Config config = VersionConfig(32);
-  config.faults.wrongConfirmation = true;
+  config.faults.wrongConfirmations = 1;
   MakeBox(config);
   ASSERT_EQ(Command("address 4096"), Bytes{'O'});
   ASSERT_EQ(Command("transfer 1100"), Bytes{});
@@ -130,7 +130,7 @@ TEST_F(TransferTest, WrongConfirmationThenTheSamePackageAgain) {
 
 TEST_F(TransferTest, LastPackageMayComeAgainAfterALostConfirmation) {
   sim::Config config = VersionConfig(33);
-  config.faults.wrongConfirmation = true;
+  config.faults.wrongConfirmations = 1;
   MakeBox(config);
   ASSERT_EQ(Command("transfer 100"), Bytes{});
   const Bytes block = Pattern(100, 6);

@@ -222,7 +222,8 @@ TEST_P(BoxFaults, HostMeetsTheFault) {
     EXPECT_EQ(dumped_ == flash_, GetParam().dataArrives);
     return;
   }
-  if (step == Step::Transfer || step == Step::TransferRaw) {
+  // After a failed transfer nothing is burnt, so the flash must be untouched.
+  if ((step == Step::Transfer || step == Step::TransferRaw) && GetParam().expected == RC_SUCCESS) {
     ASSERT_EQ(Burn(3000, IgnoreProgress), RC_SUCCESS);
   }
   Bytes burnt = flash_;
@@ -245,9 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                   Step::TransferRaw, RC_RETRIES_EXHAUSTED, false},
         FaultCase{"RejectedHead", 32, Fault([](sim::Faults& f) { f.rejectedHeads = 1; }),
                   Step::Transfer, RC_SUCCESS, true},
-        FaultCase{"WrongConfirmation", 33,
-                  Fault([](sim::Faults& f) { f.wrongConfirmation = true; }), Step::Transfer,
-                  RC_SUCCESS, true},
+        FaultCase{"WrongConfirmation", 33, Fault([](sim::Faults& f) { f.wrongConfirmations = 1; }),
+                  Step::Transfer, RC_SUCCESS, true},
+        FaultCase{"WrongConfirmationTwice", 33,
+                  Fault([](sim::Faults& f) { f.wrongConfirmations = 2; }), Step::Transfer,
+                  RC_RETRIES_EXHAUSTED, false},
+        FaultCase{"SilentAfterTwoKiB", 32, Fault([](sim::Faults& f) { f.silentAfterKiB = 2; }),
+                  Step::Transfer, RC_READ_TIMEOUT, false},
+        FaultCase{"RawSilentAfterOneKiB", 16, Fault([](sim::Faults& f) { f.silentAfterKiB = 1; }),
+                  Step::TransferRaw, RC_READ_TIMEOUT, false},
+        FaultCase{"SilentMidDump", 33, Fault([](sim::Faults& f) { f.silentAfterKiB = 3; }),
+                  Step::Dump, RC_READ_TIMEOUT, false},
         FaultCase{"BurnError", 32, Fault([](sim::Faults& f) { f.burnError = true; }), Step::Burn,
                   RC_BURN_ERROR, false},
         FaultCase{"OversizedDumpTotal", 32,

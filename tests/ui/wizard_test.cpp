@@ -253,7 +253,7 @@ TEST_F(WizardTest, FailedUploadWaitsForCancelWhichRestoresThePortPage) {
   ASSERT_TRUE(ui_test::WaitUntil([this] { return !dialogs.messages.empty(); }, kWorkerWaitMs));
   EXPECT_EQ(dialogs.messages[0],
             (MessageBoxText{"Can not open serial port!", "Error", MessageIcon::None}));
-  EXPECT_EQ(dir.ReadFile("dump.abs"), "");  // emptied before the port was opened
+  EXPECT_EQ(dir.ReadFile("dump.abs"), "old contents");  // kept: no dump replaced it
   EXPECT_FALSE(panel.Controls().Find(kCancelButton)->isHidden());
   EXPECT_TRUE(panel.Controls().Find(kFinishButton)->isHidden());
 

@@ -7,6 +7,7 @@
 
 #include "box_fixture.h"
 #include "protocol/target_info.h"
+#include "support/host_text.h"
 #include "support/scripted_target.h"
 #include "workflow/download_worker.h"
 
@@ -14,6 +15,7 @@ namespace workflow_test {
 namespace {
 
 using test_support::Bytes;
+using test_support::LastCommand;
 
 const char* const kDownloadFailed = "Download Failed!";
 
@@ -27,22 +29,6 @@ std::string Box(const char* text, const char* caption, MessageIcon icon) {
 
 std::string MoveLine(uint32_t id, uint32_t offset) {
   return "move " + std::to_string(id) + " " + std::to_string(offset) + "\r";
-}
-
-// The last complete command line in what the host sent; empty when none was completed.
-std::string LastCommand(const std::string& host) {
-  size_t last = std::string::npos;
-  for (const char* word : {"comtest ", "address ", "move ", "transfer", "burn\r"}) {
-    const size_t at = host.rfind(word);
-    if (at != std::string::npos && (last == std::string::npos || at > last)) {
-      last = at;
-    }
-  }
-  if (last == std::string::npos) {
-    return {};
-  }
-  const size_t end = host.find('\r', last);
-  return end == std::string::npos ? std::string() : host.substr(last, end - last);
 }
 
 class DownloadFailureTest;

@@ -53,6 +53,7 @@ TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
   const std::string written = ReadOutput();
   const std::vector<uint8_t>& flash = box_->Flash();
   EXPECT_EQ(written, std::string(flash.begin(), flash.end()));
+  EXPECT_FALSE(std::filesystem::exists(OutputPath() + ".part"));
   EXPECT_EQ(Steps(panel_->Events()), kAllSteps);
   EXPECT_EQ(panel_->Events().back(), "finish");
   EXPECT_EQ(upload->FlashInformation().chunkCount, 5u);
@@ -98,7 +99,8 @@ TEST_F(DumpDialogTest, MissingPortIsReportedWithItsOwnCaption) {
   EXPECT_THAT(panel_->Events(),
               ElementsAre(StepEvent(UploadStep::OpenPort),
                           BoxEvent({"Can not open serial port!", "Error", MessageIcon::None})));
-  EXPECT_EQ(ReadOutput(), "") << "created empty before the port was opened";
+  EXPECT_FALSE(std::filesystem::exists(OutputPath()))
+      << "the file made to test that it can be written is removed again";
 }
 
 TEST_F(DumpDialogTest, SilentTargetShowsTheRecordedFailure) {
@@ -123,7 +125,7 @@ void PrintTo(const CancelCase& row, std::ostream* os) {
 
 class DumpCancelTest : public DumpDialogTest, public testing::WithParamInterface<CancelCase> {};
 
-TEST_P(DumpCancelTest, EndsWithoutAMessageAndLeavesTheFileEmpty) {
+TEST_P(DumpCancelTest, EndsWithoutAMessageAndKeepsTheOldFile) {
   const CancelCase& c = GetParam();
   StartBox({.faults = {.silent = c.silent}});
   dir_.WriteFile("dump.bin", "old");
@@ -136,7 +138,7 @@ TEST_P(DumpCancelTest, EndsWithoutAMessageAndLeavesTheFileEmpty) {
   upload->StartUpload();
   upload->Wait();
   EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{});
-  EXPECT_EQ(ReadOutput(), "");
+  EXPECT_EQ(ReadOutput(), "old");
   EXPECT_FALSE(box_->Rebooted());
   EXPECT_FALSE(thePort.IsOpen());
   EXPECT_EQ(GetCancelFlag(), 0) << "the worker clears the flag when it ends";

@@ -1,0 +1,116 @@
+#include "bench_programs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+class FileActions {
+ public:
+  FileActions() { posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+
+  void Redirect(int fd, const std::filesystem::path& file) {
+    if (!file.empty()) {
+      posix_spawn_file_actions_addopen(&actions_, fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    }
+  }
+  void Dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+  const posix_spawn_file_actions_t* Get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+std::optional<pid_t> SpawnWith(const std::filesystem::path& program,
+                               const std::vector<std::string>& args, const FileActions& actions) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], actions.Get(), nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", program.c_str());
+    return std::nullopt;
+  }
+  return pid;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') {
+    line.push_back(c);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::filesystem::path BuiltProgram(const std::string& relativePath) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / relativePath;
+}
+
+std::optional<pid_t> Spawn(const std::filesystem::path& program,
+                           const std::vector<std::string>& args,
+                           const std::filesystem::path& outFile,
+                           const std::filesystem::path& errFile) {
+  FileActions actions;
+  actions.Redirect(STDOUT_FILENO, outFile);
+  actions.Redirect(STDERR_FILENO, errFile);
+  return SpawnWith(program, args, actions);
+}
+
+Exited WaitForExit(pid_t pid) {
+  Exited exited;
+  int status = 0;
+  while (wait4(pid, &status, 0, &exited.usage) < 0 && errno == EINTR) {
+  }
+  exited.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exited;
+}
+
+std::optional<Simulator> StartSimulator(const std::vector<std::string>& options) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    return std::nullopt;
+  }
+  FileActions actions;
+  actions.Dup(output[1], STDOUT_FILENO);
+  const std::optional<pid_t> pid = SpawnWith(BuiltProgram("sim/stbsim"), options, actions);
+  close(output[1]);
+  const std::string line = pid ? ReadLine(output[0]) : std::string();
+  close(output[0]);
+  const std::string prefix = "stbsim: serving ";
+  if (!line.starts_with(prefix)) {
+    if (pid) {
+      kill(*pid, SIGTERM);
+      WaitForExit(*pid);
+    }
+    std::fprintf(stderr, "stbsim did not start\n");
+    return std::nullopt;
+  }
+  return Simulator{*pid, line.substr(prefix.size())};
+}
+
+Exited StopSimulator(const Simulator& simulator) {
+  kill(simulator.pid, SIGTERM);
+  return WaitForExit(simulator.pid);
+}
+
+}  // namespace bench

@@ -1,0 +1,45 @@
+#pragma once
+
+// Programs of this build that a benchmark starts: stbsim, and the tool itself.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A program built beside the benchmarks: build/<tree>/<relativePath>, found from the running
+// benchmark in build/<tree>/bench.
+std::filesystem::path BuiltProgram(const std::string& relativePath);
+
+// Starts a program; its standard output and error go to the given files when they are named.
+// nullopt when it could not be started.
+std::optional<pid_t> Spawn(const std::filesystem::path& program,
+                           const std::vector<std::string>& args,
+                           const std::filesystem::path& outFile = {},
+                           const std::filesystem::path& errFile = {});
+
+struct Exited {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  rusage usage{};   // its processor time and context switches
+};
+
+// Waits for a program started by Spawn to end.
+Exited WaitForExit(pid_t pid);
+
+struct Simulator {
+  pid_t pid = -1;
+  std::string slavePath;  // the port the tool opens
+};
+
+// stbsim with the given options, once it serves its pseudo-terminal.
+std::optional<Simulator> StartSimulator(const std::vector<std::string>& options);
+
+// Stops stbsim; it has saved its flash (if asked to) when this returns.
+Exited StopSimulator(const Simulator& simulator);
+
+}  // namespace bench

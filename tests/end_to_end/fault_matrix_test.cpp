@@ -1,0 +1,297 @@
+// Every way the simulated box can misbehave, against the job it hurts, through the real
+// program and the real serial driver on a pseudo-terminal: the user is told the recorded
+// failure, the log gains exactly that record, nothing is sent after the failure but the
+// closing reboot, no poll budget is overrun, and neither the flash nor an earlier dump is lost.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "sim/image_builder.h"
+#include "support/host_text.h"
+#include "support/programs.h"
+#include "support/temp_dir.h"
+
+namespace end_to_end_test {
+namespace {
+
+using test_support::Finished;
+using test_support::SimulatedBox;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// The longest a failing job may take: 100 probe tries, or the 30000-poll burn wait, with
+// room for a slow machine. A job still running by then is stuck.
+constexpr std::chrono::seconds kJobLimit{90};
+
+enum class Job { Info, WriteImage, WriteChunk, Dump };
+
+// What becomes of the reboot that follows a failed download.
+enum class Reboot {
+  NotSent,    // the job sends none (connect and upload failures)
+  Echoed,     // the box takes it
+  Swallowed,  // the box, still inside the failed exchange or silent, echoes not even its "r"
+  Unplugged,  // the line is gone: not a byte arrives
+};
+
+struct Record {
+  const char* module;
+  const char* operate;
+  const char* error;
+  const char* remark;
+};
+
+struct FaultRow {
+  const char* name;
+  uint32_t version;  // 16 and 32 come from setting.txt, 33 from the box's announcement
+  std::vector<std::string> faults;
+  Job job;
+  Record record;
+  const char* finalText;  // after the record; empty when there is none
+  const char* lastCommand;
+  Reboot reboot;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+std::string Block(const Record& record) {
+  return std::string("Module:\t\t") + record.module + "\nOperate:\t" + record.operate +
+         "\nError:\t\t" + record.error + "\nRemark:\t\t" + record.remark + "\n";
+}
+
+// The record a reboot leaves when the box does not echo it.
+const Record kRebootUnanswered{"reboot", "Send command", "Send command error!", ""};
+
+const char* RebootTail(Reboot reboot) {
+  switch (reboot) {
+    case Reboot::Echoed:
+      return "reboot\r";
+    case Reboot::Swallowed:
+      return "r";
+    case Reboot::NotSent:
+    case Reboot::Unplugged:
+      break;
+  }
+  return "";
+}
+
+sim::ChunkSpec ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, uint32_t extent) {
+  sim::ChunkSpec chunk;
+  chunk.id = id;
+  chunk.name = name;
+  chunk.version = "V1";
+  chunk.payloadSize = payloadSize;
+  chunk.extent = extent;
+  chunk.withCrc = id != 0xE3000010;
+  return chunk;
+}
+
+// Bootloader, the zero-moved chunk, kernel, data: 9 KiB, so a whole image needs nine packages.
+const std::vector<sim::ChunkSpec> kChunks = {
+    ChunkOf(0xE3000010, "boot", 1900, 2048), ChunkOf(0x04FB0100, "config", 400, 1024),
+    ChunkOf(0x01FE0002, "kernel", 3000, 4096), ChunkOf(0x03FC0004, "data", 1000, 2048)};
+
+class FaultMatrix : public testing::TestWithParam<FaultRow> {
+ protected:
+  FaultMatrix() {
+    Write("flash.bin", flash_);
+    Write("new.abs", sim::BuildImage(kChunks));
+    Write("kernel.bin", std::vector<uint8_t>(2500, 0x5A));
+    dir_.WriteFile(kEarlierDump, "an earlier dump");
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream file(dir_.Path() / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  void WriteSettings(uint32_t version) const {
+    const char* format = version < 32 ? "1" : "2";
+    dir_.WriteFile("setting.txt", std::string("[TRANSFER_FORMAT2]: ") + format +
+                                      "\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n");
+  }
+
+  static std::vector<std::string> JobArguments(Job job) {
+    switch (job) {
+      case Job::Info:
+        return {"info"};
+      case Job::WriteImage:
+        return {"write", "new.abs"};
+      case Job::WriteChunk:
+        return {"write-chunks", "kernel=kernel.bin"};
+      case Job::Dump:
+        return {"dump", kEarlierDump};
+    }
+    return {};
+  }
+
+  Finished Run(const SimulatedBox& box, Job job) const {
+    std::vector<std::string> args{"--port", box.Link()};
+    const std::vector<std::string> jobArgs = JobArguments(job);
+    args.insert(args.end(), jobArgs.begin(), jobArgs.end());
+    return test_support::RunProgram(test_support::BuiltProgram("src/cli/stbflash-cli"), args,
+                                    kJobLimit);
+  }
+
+  static constexpr const char* kEarlierDump = "dump.bin";
+  test_support::TempWorkDir dir_;
+  const std::vector<uint8_t> flash_ = sim::BuildImage(kChunks);
+};
+
+TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
+  const FaultRow& row = GetParam();
+  WriteSettings(row.version);
+  std::vector<std::string> boxArgs = row.faults;
+  boxArgs.insert(boxArgs.end(), {"--version", std::to_string(row.version), "--record", "host.bin"});
+  if (row.version > 32) {
+    boxArgs.push_back("--announce");
+  }
+  SimulatedBox box(dir_.Path() / "flash.bin", boxArgs);
+
+  const Finished run = Run(box, row.job);
+  box.Stop();
+
+  ASSERT_FALSE(run.hung) << "still running after " << kJobLimit.count() << " s";
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string shown = Block(row.record);
+  EXPECT_THAT(run.err, HasSubstr(shown + row.finalText));
+
+  const bool rebootRecorded = row.reboot == Reboot::Swallowed || row.reboot == Reboot::Unplugged;
+  EXPECT_EQ(dir_.ReadFile("ErrorInfo.log"),
+            shown + (rebootRecorded ? Block(kRebootUnanswered) : ""));
+
+  const std::string host = dir_.ReadFile("host.bin");
+  const std::string tail = RebootTail(row.reboot);
+  ASSERT_THAT(host, testing::EndsWith(tail));
+  EXPECT_EQ(test_support::LastCommand(host.substr(0, host.size() - tail.size())), row.lastCommand);
+
+  const std::vector<uint8_t> saved = box.SavedFlash();
+  std::vector<uint8_t> untouched = flash_;
+  untouched.resize(std::max(saved.size(), flash_.size()), 0xFF);  // the box pads its flash
+  EXPECT_EQ(saved, untouched);
+  EXPECT_EQ(dir_.ReadFile(kEarlierDump), "an earlier dump");
+}
+
+const Record kNotConnected{"comtest", "Connect STB",
+                           "Target not connect or target is error status!", ""};
+const Record kRetriesExhausted{"transfer", "Send data", "Overrun retry times", ""};
+const char* const kDownloadFailed = "Download Failed!";
+
+const FaultRow kRows[] = {
+    {"SilentBox", 32, {"--silent"}, Job::Info, kNotConnected, "", "", Reboot::NotSent},
+    {"GarbledEchoOnEveryTry",
+     32,
+     {"--garble-pattern", "100"},
+     Job::Info,
+     kNotConnected,
+     "",
+     "comtest 10",
+     Reboot::NotSent},
+    {"BadInformationCrc",
+     32,
+     {"--bad-info-crc"},
+     Job::Info,
+     {"version", "Check CRC", "Read data error!", ""},
+     "",
+     "version -r",
+     Reboot::NotSent},
+    {"OversizedInformationBlock",
+     33,
+     {"--oversized-info"},
+     Job::Info,
+     {"version", "Check result", "Read data error!", "Read chunk info"},
+     "",
+     "version -r",
+     Reboot::NotSent},
+    {"PackagesRefusedBeyondTheRetry",
+     16,
+     {"--reject-packages", "2"},
+     Job::WriteChunk,
+     kRetriesExhausted,
+     kDownloadFailed,
+     "transfer 4096",
+     Reboot::Swallowed},
+    {"HeadsRefusedBeyondTheRetry",
+     32,
+     {"--reject-heads", "2"},
+     Job::WriteChunk,
+     kRetriesExhausted,
+     kDownloadFailed,
+     "transfer 4096",
+     Reboot::Swallowed},
+    {"ConfirmationsLostBeyondTheRetry",
+     33,
+     {"--wrong-confirmations", "2"},
+     Job::WriteChunk,
+     kRetriesExhausted,
+     kDownloadFailed,
+     "transfer 4096",
+     Reboot::Swallowed},
+    {"SilentMidTransfer",
+     32,
+     {"--silent-after-kib", "3"},
+     Job::WriteImage,
+     {"transferraw", "Read result", "Time out when read data!", ""},
+     kDownloadFailed,
+     "transferraw 7168",
+     Reboot::Swallowed},
+    {"UnpluggedMidTransfer",
+     33,
+     {"--silent-after-kib", "3", "--unplug"},
+     Job::WriteImage,
+     {"transferraw", "Read result", "Time out when read data!", ""},
+     kDownloadFailed,
+     "transferraw 7168",
+     Reboot::Unplugged},
+    {"BurnError",
+     32,
+     {"--burn-error"},
+     Job::WriteImage,
+     {"burn", "Burn", "Burn error!", ""},
+     "Burn Flash Failed!",
+     "burn",
+     Reboot::Echoed},
+    {"OversizedDumpTotalPlain",
+     16,
+     {"--oversized-dump-total"},
+     Job::Dump,
+     {"dump", "Check result", "Error dump len", "Read dump buffer length"},
+     "",
+     "dump",
+     Reboot::NotSent},
+    {"OversizedDumpPackage",
+     33,
+     {"--oversized-dump-package"},
+     Job::Dump,
+     {"dump", "Check result", "Error dump len", "Package length error"},
+     "",
+     "dump 0 0",
+     Reboot::NotSent},
+    {"UnpluggedMidDump",
+     33,
+     {"--silent-after-kib", "3", "--unplug"},
+     Job::Dump,
+     // The body never comes; the host notices the line is gone when it answers the package.
+     {"dump", "Send data", "Send data error!", "Send return packet head "},
+     "",
+     "dump 0 0",
+     Reboot::NotSent},
+    {"DumpPackagePastTheBuffer",
+     32,
+     {"--dump-package-past-end"},
+     Job::Dump,
+     {"dump", "Check result", "Error dump len", "Package beyond dump buffer"},
+     "",
+     "dump 0 0",
+     Reboot::NotSent},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<FaultRow>& row) {
+                           return row.param.name;
+                         });
+
+}  // namespace
+}  // namespace end_to_end_test
