@@ -1,15 +1,14 @@
 // Every way the simulated box can misbehave, against the job it hurts, through the real
 // program and the real serial driver on a pseudo-terminal: the user is told the recorded
-// failure, the log gains exactly that record, nothing is sent after the failure but the
-// closing reboot, no poll budget is overrun, and neither the flash nor an earlier dump is lost.
+// failure, the log gains exactly that record (and the reboot's own when the box cannot take
+// the reboot that closes a failed download), nothing is sent after the failure but that
+// reboot, no poll budget is overrun, and neither the flash nor an earlier dump is lost.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "sim/image_builder.h"
 #include "support/host_text.h"
 #include "support/programs.h"
+#include "support/small_flash.h"
 #include "support/temp_dir.h"
 
 namespace end_to_end_test {
@@ -18,11 +17,11 @@ namespace {
 using test_support::Finished;
 using test_support::SimulatedBox;
 using testing::HasSubstr;
-using testing::StartsWith;
 
 // The longest a failing job may take: 100 probe tries, or the 30000-poll burn wait, with
 // room for a slow machine. A job still running by then is stuck.
 constexpr std::chrono::seconds kJobLimit{90};
+constexpr uint32_t kBaudRate = 115200;
 
 enum class Job { Info, WriteImage, WriteChunk, Dump };
 
@@ -77,40 +76,11 @@ const char* RebootTail(Reboot reboot) {
   return "";
 }
 
-sim::ChunkSpec ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, uint32_t extent) {
-  sim::ChunkSpec chunk;
-  chunk.id = id;
-  chunk.name = name;
-  chunk.version = "V1";
-  chunk.payloadSize = payloadSize;
-  chunk.extent = extent;
-  chunk.withCrc = id != 0xE3000010;
-  return chunk;
-}
-
-// Bootloader, the zero-moved chunk, kernel, data: 9 KiB, so a whole image needs nine packages.
-const std::vector<sim::ChunkSpec> kChunks = {
-    ChunkOf(0xE3000010, "boot", 1900, 2048), ChunkOf(0x04FB0100, "config", 400, 1024),
-    ChunkOf(0x01FE0002, "kernel", 3000, 4096), ChunkOf(0x03FC0004, "data", 1000, 2048)};
-
 class FaultMatrix : public testing::TestWithParam<FaultRow> {
  protected:
   FaultMatrix() {
-    Write("flash.bin", flash_);
-    Write("new.abs", sim::BuildImage(kChunks));
-    Write("kernel.bin", std::vector<uint8_t>(2500, 0x5A));
+    flash_.WriteFiles(dir_.Path());
     dir_.WriteFile(kEarlierDump, "an earlier dump");
-  }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream file(dir_.Path() / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-
-  void WriteSettings(uint32_t version) const {
-    const char* format = version < 32 ? "1" : "2";
-    dir_.WriteFile("setting.txt", std::string("[TRANSFER_FORMAT2]: ") + format +
-                                      "\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n");
   }
 
   static std::vector<std::string> JobArguments(Job job) {
@@ -120,14 +90,14 @@ class FaultMatrix : public testing::TestWithParam<FaultRow> {
       case Job::WriteImage:
         return {"write", "new.abs"};
       case Job::WriteChunk:
-        return {"write-chunks", "kernel=kernel.bin"};
+        return {"write-chunks", "rootfs=rootfs.bin"};
       case Job::Dump:
         return {"dump", kEarlierDump};
     }
     return {};
   }
 
-  Finished Run(const SimulatedBox& box, Job job) const {
+  static Finished Run(const SimulatedBox& box, Job job) {
     std::vector<std::string> args{"--port", box.Link()};
     const std::vector<std::string> jobArgs = JobArguments(job);
     args.insert(args.end(), jobArgs.begin(), jobArgs.end());
@@ -137,17 +107,16 @@ class FaultMatrix : public testing::TestWithParam<FaultRow> {
 
   static constexpr const char* kEarlierDump = "dump.bin";
   test_support::TempWorkDir dir_;
-  const std::vector<uint8_t> flash_ = sim::BuildImage(kChunks);
+  const test_support::SmallFlash flash_;
 };
 
 TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
   const FaultRow& row = GetParam();
-  WriteSettings(row.version);
-  std::vector<std::string> boxArgs = row.faults;
-  boxArgs.insert(boxArgs.end(), {"--version", std::to_string(row.version), "--record", "host.bin"});
-  if (row.version > 32) {
-    boxArgs.push_back("--announce");
-  }
+  const test_support::LineCase line{row.version, kBaudRate};
+  dir_.WriteFile("setting.txt", test_support::SettingsFor(line));
+  std::vector<std::string> boxArgs = test_support::BoxOptions(line);
+  boxArgs.insert(boxArgs.end(), row.faults.begin(), row.faults.end());
+  boxArgs.insert(boxArgs.end(), {"--record", "host.bin"});
   SimulatedBox box(dir_.Path() / "flash.bin", boxArgs);
 
   const Finished run = Run(box, row.job);
@@ -167,10 +136,7 @@ TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
   ASSERT_THAT(host, testing::EndsWith(tail));
   EXPECT_EQ(test_support::LastCommand(host.substr(0, host.size() - tail.size())), row.lastCommand);
 
-  const std::vector<uint8_t> saved = box.SavedFlash();
-  std::vector<uint8_t> untouched = flash_;
-  untouched.resize(std::max(saved.size(), flash_.size()), 0xFF);  // the box pads its flash
-  EXPECT_EQ(saved, untouched);
+  EXPECT_EQ(box.SavedFlash(), flash_.Old());
   EXPECT_EQ(dir_.ReadFile(kEarlierDump), "an earlier dump");
 }
 
@@ -211,7 +177,7 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 4096",
+     "transfer 512",
      Reboot::Swallowed},
     {"HeadsRefusedBeyondTheRetry",
      32,
@@ -219,7 +185,7 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 4096",
+     "transfer 512",
      Reboot::Swallowed},
     {"ConfirmationsLostBeyondTheRetry",
      33,
@@ -227,15 +193,15 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 4096",
-     Reboot::Swallowed},
+     "transfer 512",
+     Reboot::Echoed},
     {"SilentMidTransfer",
      32,
      {"--silent-after-kib", "3"},
      Job::WriteImage,
      {"transferraw", "Read result", "Time out when read data!", ""},
      kDownloadFailed,
-     "transferraw 7168",
+     "transferraw 3584",
      Reboot::Swallowed},
     {"UnpluggedMidTransfer",
      33,
@@ -243,7 +209,7 @@ const FaultRow kRows[] = {
      Job::WriteImage,
      {"transferraw", "Read result", "Time out when read data!", ""},
      kDownloadFailed,
-     "transferraw 7168",
+     "transferraw 3584",
      Reboot::Unplugged},
     {"BurnError",
      32,
