@@ -281,7 +281,8 @@ void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& a
 
 void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,
                            std::vector<uint8_t>& answer) {
-  if (state_->quietSinceUs && nowUs > *state_->quietSinceUs + kQuietResetUs) {
+  if (state_->config.quietReset && state_->quietSinceUs &&
+      nowUs > *state_->quietSinceUs + kQuietResetUs) {
     state_->ReturnToPrompt();
   }
   state_->quietSinceUs = std::max(state_->quietSinceUs.value_or(0), nowUs);

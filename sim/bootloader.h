@@ -39,6 +39,9 @@ struct Config {
   uint8_t flashType = 14;        // first byte of the flash information (14: 2 MiB)
   uint8_t flashParam = 0;        // second byte of the flash information
   int burnReports = 4;           // 'B' reports per burn, evenly spread up to the burnt count
+  // A host pause longer than Bootloader::kQuietResetUs returns the box to its prompt. Off, a
+  // stall of either process on a loaded machine can never look like a host that gave up.
+  bool quietReset = true;
   Faults faults;
 };
 

@@ -98,6 +98,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                "Announce the version before the flash information");
   app.add_option("--baud", options.baudRate,
                  "Pace the line at this rate, 11 bits a byte (default: unpaced)");
+  app.add_flag("--no-quiet-reset{false}", config.quietReset,
+               "Never return to the prompt after a host pause");
   app.add_option("--burn-reports", config.burnReports, "'B' reports per burn")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);

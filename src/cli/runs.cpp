@@ -205,7 +205,7 @@ ExitStatus RunDump(const std::string& file) {
   upload->Wait();
   if (!view->Finished()) {
     if (Interrupted()) {
-      Complain("upload cancelled; " + file + " is left empty");
+      Complain("upload cancelled; " + file + " is left as it was");
     }
     return kFailed;
   }

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -33,37 +33,51 @@ const MessageBoxText kCannotWriteFile{"Can not write file!", "Warning", MessageI
 const MessageBoxText kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 const MessageBoxText kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
-// Whether the file can be written, found out before the dump without touching what the file
-// holds: a dump that fails must not cost the user the file they chose to replace.
+// Opened without waiting and never as a terminal, so a FIFO or a device can not stall the job.
+constexpr int kOutputFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Whether the file can be written, found out before the dump without touching what it holds:
+// a dump that fails must not cost the user the file they chose to replace. created tells
+// whether this test made the file.
 bool CanWrite(const std::string& path, bool& created) {
-  std::error_code ignored;
-  const bool existed = std::filesystem::exists(path, ignored);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), kOutputFlags | O_CREAT | O_EXCL, 0666);
+  created = fd >= 0;
+  if (!created && errno == EEXIST) {
+    fd = open(path.c_str(), kOutputFlags);
+  }
   if (fd < 0) {
     return false;
   }
   close(fd);
-  created = !existed;
   return true;
 }
 
 enum class WriteResult { Written, NotOpened, NotWritten };
 
-// The file is replaced only by a complete copy: the bytes go to a file beside it, which then
-// takes its name.
-WriteResult ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
-  const std::string partial = path + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) {
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Replaces what the file holds with the dump, and makes sure it is on the disk before the job
+// reports it saved (a file that can not be synced, such as a device, is taken as written).
+WriteResult WriteDump(const std::string& path, std::span<const uint8_t> bytes) {
+  const int fd = open(path.c_str(), kOutputFlags | O_TRUNC);
+  if (fd < 0) {
     return WriteResult::NotOpened;
   }
-  const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const bool closed = std::fclose(file) == 0;
-  if (written == bytes.size() && closed && std::rename(partial.c_str(), path.c_str()) == 0) {
-    return WriteResult::Written;
-  }
-  std::remove(partial.c_str());
-  return WriteResult::NotWritten;
+  const bool written = WriteAll(fd, bytes) && (fsync(fd) == 0 || errno == EINVAL);
+  const bool closed = close(fd) == 0;
+  return written && closed ? WriteResult::Written : WriteResult::NotWritten;
 }
 
 std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
@@ -134,10 +148,14 @@ int32_t DumpDialog::RunUpload() {
     view_.ShowMessage(kEnterFile);
     return 0;
   }
-  if (!CanWrite(outputPath_, outputCreated_)) {
+  bool created = false;
+  if (!CanWrite(outputPath_, created)) {
     view_.ShowMessage(kCannotOpenFile);
     outputPath_.clear();
     return 0;
+  }
+  if (created) {
+    createdOutput_ = outputPath_;
   }
   view_.ShowStep(UploadStep::OpenPort);
   if (OpenPortFromSettings() != 0) {
@@ -176,7 +194,7 @@ int32_t DumpDialog::RunUpload() {
   Reboot();
   ComClose();
   const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
-  switch (ReplaceFile(outputPath_, std::span(*buffer).first(count))) {
+  switch (WriteDump(outputPath_, std::span(*buffer).first(count))) {
     case WriteResult::NotOpened:
       view_.ShowMessage(kCannotOpenFile);
       outputPath_.clear();
@@ -193,8 +211,9 @@ int32_t DumpDialog::RunUpload() {
 
 void DumpDialog::RemoveUnusedOutput() {
   std::error_code ignored;
-  if (outputCreated_ && !outputPath_.empty() && std::filesystem::is_empty(outputPath_, ignored)) {
-    std::filesystem::remove(outputPath_, ignored);
+  if (!createdOutput_.empty() && std::filesystem::is_regular_file(createdOutput_, ignored) &&
+      std::filesystem::is_empty(createdOutput_, ignored)) {
+    std::filesystem::remove(createdOutput_, ignored);
   }
 }
 

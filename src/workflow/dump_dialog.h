@@ -66,7 +66,7 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   void RemoveUnusedOutput();
 
   std::string outputPath_;
-  bool outputCreated_ = false;
+  std::string createdOutput_;  // the file the writability test made; empty when it made none
   TargetInfo flashInfo_{};
   UploadLink view_;
   WorkerThread worker_;

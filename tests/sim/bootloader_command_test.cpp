@@ -185,6 +185,19 @@ TEST_F(CommandLine, APauseDropsAHalfReceivedPackage) {
   EXPECT_EQ(answer, Concat({Text("address 8\r"), Bytes{'O'}}));
 }
 
+TEST_F(CommandLine, WithoutTheQuietResetAPauseChangesNothing) {
+  sim::Config config = VersionConfig(16);
+  config.quietReset = false;
+  MakeBox(config);
+  Bytes answer;
+  box_->ReceiveAt(0, Text("transfer 8\r"), answer);
+  box_->ReceiveAt(1000, Bytes{1, 2, 3}, answer);
+  answer.clear();
+  // Long after the limit the rest of the package is still taken as data.
+  box_->ReceiveAt(1000 + 10 * sim::Bootloader::kQuietResetUs, Text("address"), answer);
+  EXPECT_EQ(answer, Bytes{});
+}
+
 TEST_F(CommandLine, FlashTakesTheSizeOfItsType) {
   sim::Config config;
   config.flashType = 2;

@@ -156,6 +156,8 @@ struct FaultCase {
   // The data gets through despite the fault: the block reaches the flash, or the dump equals
   // the flash. Otherwise the flash stays as it was.
   bool dataArrives;
+  // A failed transfer: how many bytes of the block the box had stored when it ended.
+  size_t staged = 0;
 };
 
 void PrintTo(const FaultCase& row, std::ostream* os) {
@@ -222,8 +224,13 @@ TEST_P(BoxFaults, HostMeetsTheFault) {
     EXPECT_EQ(dumped_ == flash_, GetParam().dataArrives);
     return;
   }
-  // After a failed transfer nothing is burnt, so the flash must be untouched.
-  if ((step == Step::Transfer || step == Step::TransferRaw) && GetParam().expected == RC_SUCCESS) {
+  const bool transfer = step == Step::Transfer || step == Step::TransferRaw;
+  if (transfer && GetParam().expected != RC_SUCCESS) {
+    // Nothing is burnt after a failed transfer; the box holds only the packages it accepted.
+    Bytes staged = flash_;
+    std::copy_n(block.begin(), GetParam().staged, staged.begin());
+    EXPECT_EQ(box_->Staging(), staged);
+  } else if (transfer) {
     ASSERT_EQ(Burn(3000, IgnoreProgress), RC_SUCCESS);
   }
   Bytes burnt = flash_;
@@ -250,11 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Step::Transfer, RC_SUCCESS, true},
         FaultCase{"WrongConfirmationTwice", 33,
                   Fault([](sim::Faults& f) { f.wrongConfirmations = 2; }), Step::Transfer,
-                  RC_RETRIES_EXHAUSTED, false},
+                  RC_RETRIES_EXHAUSTED, false, 1024},
         FaultCase{"SilentAfterTwoKiB", 32, Fault([](sim::Faults& f) { f.silentAfterKiB = 2; }),
-                  Step::Transfer, RC_READ_TIMEOUT, false},
+                  Step::Transfer, RC_READ_TIMEOUT, false, 2048},
         FaultCase{"RawSilentAfterOneKiB", 16, Fault([](sim::Faults& f) { f.silentAfterKiB = 1; }),
-                  Step::TransferRaw, RC_READ_TIMEOUT, false},
+                  Step::TransferRaw, RC_READ_TIMEOUT, false, 1024},
         FaultCase{"SilentMidDump", 33, Fault([](sim::Faults& f) { f.silentAfterKiB = 3; }),
                   Step::Dump, RC_READ_TIMEOUT, false},
         FaultCase{"BurnError", 32, Fault([](sim::Faults& f) { f.burnError = true; }), Step::Burn,

@@ -33,12 +33,14 @@ inline std::ostream& operator<<(std::ostream& out, const LineCase& line) {
   return out << "version " << line.version << " at " << line.baudRate << " bit/s";
 }
 
-// stbsim options for the line: a flash type without a listed size keeps the flash file's size.
+// stbsim options for the line: a flash type without a listed size keeps the flash file's size,
+// and no stall of a process on a busy machine returns the box to its prompt mid-exchange.
 // A box of version 33 announces it, so the tool must take the announcement over setting.txt.
 inline std::vector<std::string> BoxOptions(const LineCase& line) {
-  std::vector<std::string> options{"--flash-type", "0",
-                                   "--version",    std::to_string(line.version),
-                                   "--baud",       std::to_string(line.baudRate)};
+  std::vector<std::string> options{"--flash-type",    "0",
+                                   "--version",       std::to_string(line.version),
+                                   "--baud",          std::to_string(line.baudRate),
+                                   "--no-quiet-reset"};
   if (line.version >= 33) {
     options.emplace_back("--announce");
   }

@@ -53,7 +53,6 @@ TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
   const std::string written = ReadOutput();
   const std::vector<uint8_t>& flash = box_->Flash();
   EXPECT_EQ(written, std::string(flash.begin(), flash.end()));
-  EXPECT_FALSE(std::filesystem::exists(OutputPath() + ".part"));
   EXPECT_EQ(Steps(panel_->Events()), kAllSteps);
   EXPECT_EQ(panel_->Events().back(), "finish");
   EXPECT_EQ(upload->FlashInformation().chunkCount, 5u);
