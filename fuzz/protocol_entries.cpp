@@ -1,0 +1,247 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "errors/error_record.h"
+#include "fuzz/entries.h"
+#include "fuzz/fuzzed_box.h"
+#include "fuzz/invariant.h"
+#include "protocol/burn.h"
+#include "protocol/dump.h"
+#include "protocol/probe.h"
+#include "protocol/target_info.h"
+#include "protocol/transfer.h"
+
+namespace fuzz {
+namespace {
+
+// The protocol versions that choose the wire forms: setting.txt's first format, the one in force
+// at start, and the first that a box announces, which adds CRCs to the dump's package heads.
+constexpr uint32_t kPlainVersion = 16;
+constexpr uint32_t kStartVersion = 32;
+constexpr uint32_t kFirstAnnouncedVersion = 33;
+
+// ProgressCallback and CancelCheck are plain function pointers, so what they see lives here.
+std::vector<int32_t> progressSeen;
+uint32_t cancelCalls = 0;
+uint32_t cancelOnCall = 0;  // 0: only the cap below cancels
+// However the box answers, no run asks more often than this; past it the user "cancels", so
+// that no input can keep an operation going for long.
+constexpr uint32_t kCancelCap = 100000;
+
+void RecordProgress(int32_t value) {
+  progressSeen.push_back(value);
+}
+int32_t CancelOnCall() {
+  ++cancelCalls;
+  return cancelCalls == cancelOnCall || cancelCalls >= kCancelCap ? 1 : 0;
+}
+
+void ResetCallbacks(uint32_t cancelCall) {
+  progressSeen.clear();
+  cancelCalls = 0;
+  cancelOnCall = cancelCall;
+}
+
+Bytes Text(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+bool StartsWith(const Bytes& bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+void RequireOutcome(int32_t result, std::span<const int32_t> allowed) {
+  Require(std::ranges::find(allowed, result) != allowed.end(),
+          "the result is one that the operation may return");
+  Require(lastError.code == result,
+          "a failure is recorded under the code returned, and a success records nothing");
+}
+
+void RequirePercentages() {
+  Require(
+      std::ranges::all_of(progressSeen, [](int32_t value) { return value >= 0 && value <= 100; }),
+      "progress stays within 0 to 100");
+}
+
+void RequireRisingProgress() {
+  Require(std::ranges::is_sorted(progressSeen), "progress never goes back");
+}
+
+void RequireEndsAtHundred(bool expected) {
+  const bool atHundred = !progressSeen.empty() && progressSeen.back() == 100;
+  Require(atHundred == expected, "progress ends at 100 exactly when the whole block went");
+}
+
+bool EndsWithNul(const char (&text)[16]) {
+  return std::memchr(text, '\0', sizeof text) != nullptr;
+}
+
+// A 2048-byte block holds at most 15 entries of 128 bytes after its 2 leading bytes.
+constexpr uint32_t kMaxChunksInBlock = (2048 - 2) / 128;
+
+void RequireSoundInfo(const TargetInfo& info) {
+  Require(info.chunkCount <= kMaxChunksInBlock, "no more chunks than the block can hold");
+  Require(info.protocolVersion == protocolVersion, "the info carries the version in force");
+  constexpr std::array<uint32_t, 4> kFlashSizes = {0, 0x80000, 0x100000, 0x200000};
+  Require(std::ranges::find(kFlashSizes, info.flashSize) != kFlashSizes.end(),
+          "the flash size is one of the known sizes");
+  for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
+    const ChunkInfo& chunk = info.chunks[i];
+    Require(EndsWithNul(chunk.name) && EndsWithNul(chunk.version) && EndsWithNul(chunk.extra),
+            "every text of a chunk ends within its field");
+    Require(chunk.selected == 0, "a chunk reads as not selected");
+    if (chunk.id == kBootChunkId || chunk.id == kZeroMoveChunkId) {
+      Require(chunk.crc == NCRC, "the bootloader and zero-move chunks carry no CRC");
+    }
+  }
+}
+
+struct TransferForm {
+  uint32_t version;
+  int32_t (*run)(const uint8_t* data, int32_t length, ProgressCallback progress,
+                 CancelCheck cancel);
+  std::string_view command;
+  std::span<const int32_t> results;
+};
+
+constexpr auto kTransferResults =
+    std::to_array<int32_t>({RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED,
+                            RC_READ_TIMEOUT, RC_TARGET_REPLY_UNRECOGNIZED, RC_RETRIES_EXHAUSTED});
+constexpr auto kTransferRawResults = std::to_array<int32_t>(
+    {RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED, RC_READ_TIMEOUT,
+     RC_TARGET_ERROR, RC_TARGET_REPLY_UNRECOGNIZED, RC_RETRIES_EXHAUSTED});
+
+const std::array<TransferForm, 4> kTransferForms = {{
+    {kPlainVersion, Transfer, "transfer ", kTransferResults},
+    {kStartVersion, Transfer, "transfer ", kTransferResults},
+    {kFirstAnnouncedVersion, Transfer, "transfer ", kTransferResults},
+    {kStartVersion, TransferRaw, "transferraw ", kTransferRawResults},
+}};
+
+// Data that differs from byte to byte and from package to package.
+Bytes Block(int32_t length) {
+  Bytes block(static_cast<size_t>(std::max(length, 0)));
+  for (size_t i = 0; i < block.size(); ++i) {
+    block[i] = static_cast<uint8_t>(i * 7 + i / 1024 + 1);
+  }
+  return block;
+}
+
+void RequireTransferProgress(int32_t result, int32_t length) {
+  RequirePercentages();
+  RequireRisingProgress();
+  const bool wholeBlock = result == RC_SUCCESS && length > 0;
+  RequireEndsAtHundred(wholeBlock);
+  if (result == RC_SUCCESS) {
+    const auto packages = static_cast<size_t>(std::max(length, 0) + kPackageSize - 1) /
+                          static_cast<size_t>(kPackageSize);
+    Require(progressSeen.size() == packages, "progress is reported once per accepted package");
+  }
+}
+
+constexpr auto kPlainDumpResults =
+    std::to_array<int32_t>({RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED,
+                            RC_READ_TIMEOUT, RC_DUMP_LENGTH_ERROR, RC_READ_DATA_ERROR});
+// A bad package is asked for again, never a failure of its own: no CRC error here.
+constexpr auto kPacketDumpResults =
+    std::to_array<int32_t>({RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED,
+                            RC_READ_TIMEOUT, RC_DUMP_LENGTH_ERROR});
+
+// What every dump must keep: a success delivers a length that fits the buffer.
+void RequireSoundDump(int32_t result, int32_t length, size_t bufferSize) {
+  RequirePercentages();
+  if (result == RC_SUCCESS) {
+    Require(length >= 0 && static_cast<size_t>(length) <= bufferSize,
+            "a dump delivers no more than its buffer holds");
+    RequireEndsAtHundred(length > 0);
+  }
+}
+
+}  // namespace
+
+bool RunTargetInfo(Input input) {
+  FuzzInput in(input);
+  const uint32_t version = in.Byte();
+  const BoxSession session(in, version);
+  TargetInfo info;
+  std::memset(&info, 0xA5, sizeof info);
+  const int32_t result = ReadTargetInfo(info);
+  constexpr auto kResults = std::to_array<int32_t>(
+      {RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT, RC_READ_DATA_ERROR});
+  RequireOutcome(result, kResults);
+  Require(session.HostBytes() == Text("version -r\r"),
+          "the host sends the command line and nothing else");
+  if (result == RC_SUCCESS) {
+    RequireSoundInfo(info);
+  }
+  return result == RC_SUCCESS;
+}
+
+bool RunTransfer(Input input) {
+  FuzzInput in(input);
+  const TransferForm& form = kTransferForms[in.Byte() % kTransferForms.size()];
+  const auto length = static_cast<int16_t>(in.U16());
+  ResetCallbacks(in.Byte());
+  const BoxSession session(in, form.version);
+  const Bytes block = Block(length);
+  const int32_t result = form.run(block.data(), length, RecordProgress, CancelOnCall);
+  RequireOutcome(result, form.results);
+  Require(
+      StartsWith(session.HostBytes(), std::string(form.command) + std::to_string(length) + "\r"),
+      "the command line carries the block length");
+  RequireTransferProgress(result, length);
+  return result == RC_SUCCESS;
+}
+
+bool RunBurn(Input input) {
+  FuzzInput in(input);
+  const auto total = static_cast<int32_t>(in.U32());
+  ResetCallbacks(0);
+  const BoxSession session(in, kStartVersion);
+  const int32_t result = Burn(total, RecordProgress);
+  constexpr auto kResults = std::to_array<int32_t>(
+      {RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT, RC_TARGET_ERROR, RC_BURN_ERROR});
+  RequireOutcome(result, kResults);
+  Require(session.HostBytes() == Text("burn\r"), "a burn only listens after its command line");
+  RequirePercentages();
+  if (result == RC_SUCCESS) {
+    RequireEndsAtHundred(true);
+  }
+  return result == RC_SUCCESS;
+}
+
+bool RunDumpPlain(Input input) {
+  FuzzInput in(input);
+  Bytes buffer(in.U16());
+  ResetCallbacks(in.Byte());
+  const BoxSession session(in, kPlainVersion);
+  int32_t length = -1;
+  const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
+  RequireOutcome(result, kPlainDumpResults);
+  const Bytes sent = session.HostBytes();
+  Require(StartsWith(sent, "dump\r") && sent.size() <= 6,
+          "the plain dump sends its command line and at most its 'O'");
+  RequireRisingProgress();
+  RequireSoundDump(result, length, buffer.size());
+  return result == RC_SUCCESS;
+}
+
+bool RunDumpPackets(Input input) {
+  FuzzInput in(input);
+  const uint32_t version = in.Byte() % 2 == 0 ? kStartVersion : kFirstAnnouncedVersion;
+  Bytes buffer(in.U16());
+  ResetCallbacks(in.Byte());
+  const BoxSession session(in, version);
+  int32_t length = -1;
+  const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
+  RequireOutcome(result, kPacketDumpResults);
+  Require(StartsWith(session.HostBytes(), "dump 0 0\r"), "the packet dump's command line");
+  RequireSoundDump(result, length, buffer.size());
+  return result == RC_SUCCESS;
+}
+
+}  // namespace fuzz
