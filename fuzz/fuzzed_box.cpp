@@ -50,4 +50,14 @@ BoxSession::~BoxSession() {
   ComClose();
 }
 
+Bytes BoxSession::BoxBytes() const {
+  Bytes bytes;
+  for (const platform::WireByte& wireByte : line_.Transcript()) {
+    if (wireByte.from == platform::WireByte::From::Target) {
+      bytes.push_back(wireByte.value);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace fuzz

@@ -41,6 +41,8 @@ class BoxSession {
   BoxSession& operator=(const BoxSession&) = delete;
 
   Bytes HostBytes() const { return line_.HostBytes(); }
+  // What the box sent: the echoes of the command line, then its answers.
+  Bytes BoxBytes() const;
 
  private:
   platform::VirtualLine line_;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "fuzz/entries.h"
 #include "fuzz/fuzzed_box.h"
 #include "fuzz/invariant.h"
+#include "protocol/big_endian.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
 #include "protocol/probe.h"
@@ -151,14 +153,67 @@ constexpr auto kPacketDumpResults =
     std::to_array<int32_t>({RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED,
                             RC_READ_TIMEOUT, RC_DUMP_LENGTH_ERROR});
 
-// What every dump must keep: a success delivers a length that fits the buffer.
-void RequireSoundDump(int32_t result, int32_t length, size_t bufferSize) {
+bool Fits(int32_t length, size_t bufferSize) {
+  return length >= 0 && static_cast<size_t>(length) <= bufferSize;
+}
+
+// What every dump must keep. True when the run's success can be looked at further.
+bool RequireSoundDump(int32_t result, int32_t length, size_t bufferSize) {
   RequirePercentages();
-  if (result == RC_SUCCESS) {
-    Require(length >= 0 && static_cast<size_t>(length) <= bufferSize,
-            "a dump delivers no more than its buffer holds");
-    RequireEndsAtHundred(length > 0);
+  if (result != RC_SUCCESS) {
+    return false;
   }
+  Require(Fits(length, bufferSize), "a dump delivers no more than its buffer holds");
+  RequireEndsAtHundred(length > 0);
+  return Fits(length, bufferSize);
+}
+
+constexpr std::string_view kPlainDumpCommand = "dump\r";
+constexpr std::string_view kPacketDumpCommand = "dump 0 0\r";
+constexpr size_t kTotalSize = 4;
+
+void RequireDumpedAsSent(const Bytes& boxBytes, std::span<const uint8_t> dumped) {
+  const size_t dataStart = kPlainDumpCommand.size() + kTotalSize;
+  Require(boxBytes.size() >= dataStart + dumped.size() &&
+              std::ranges::equal(dumped, std::span(boxBytes).subspan(dataStart, dumped.size())),
+          "a plain dump keeps the bytes that followed the total, as they came");
+}
+
+// The numbers of the packages that the host accepted, from its return packet heads. Its other
+// writes after the command line are the single bytes 'H' and 'G'.
+std::set<uint32_t> AcceptedPackages(std::span<const uint8_t> writes) {
+  constexpr size_t kReturnHeadSize = 9;
+  std::set<uint32_t> accepted;
+  for (size_t at = 0; at < writes.size();) {
+    const uint8_t flag = writes[at];
+    if (flag == 'H' || flag == 'G') {
+      ++at;
+      continue;
+    }
+    const bool returnHead = (flag == 'O' || flag == 'E') && at + kReturnHeadSize <= writes.size();
+    Require(returnHead, "the host sends only 'H', 'G' and return packet heads");
+    if (!returnHead) {
+      break;
+    }
+    if (flag == 'O') {
+      accepted.insert(ReadU32BE(&writes[at + 1]));
+    }
+    at += kReturnHeadSize;
+  }
+  return accepted;
+}
+
+// A package fills at most its own 1024 bytes, so a packet dump that succeeds has accepted every
+// package number below the total.
+void RequireEveryPackageAccepted(const Bytes& hostBytes, int32_t total) {
+  const std::set<uint32_t> accepted =
+      AcceptedPackages(std::span(hostBytes).subspan(kPacketDumpCommand.size()));
+  const auto packages = static_cast<uint32_t>((int64_t{total} + kPackageSize - 1) / kPackageSize);
+  bool all = true;
+  for (uint32_t number = 0; number < packages; ++number) {
+    all = all && accepted.contains(number);
+  }
+  Require(all, "a packet dump ends only when every package below the total was accepted");
 }
 
 }  // namespace
@@ -223,10 +278,12 @@ bool RunDumpPlain(Input input) {
   const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
   RequireOutcome(result, kPlainDumpResults);
   const Bytes sent = session.HostBytes();
-  Require(StartsWith(sent, "dump\r") && sent.size() <= 6,
+  Require(StartsWith(sent, kPlainDumpCommand) && sent.size() <= kPlainDumpCommand.size() + 1,
           "the plain dump sends its command line and at most its 'O'");
   RequireRisingProgress();
-  RequireSoundDump(result, length, buffer.size());
+  if (RequireSoundDump(result, length, buffer.size())) {
+    RequireDumpedAsSent(session.BoxBytes(), std::span(buffer).first(static_cast<size_t>(length)));
+  }
   return result == RC_SUCCESS;
 }
 
@@ -239,8 +296,11 @@ bool RunDumpPackets(Input input) {
   int32_t length = -1;
   const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
   RequireOutcome(result, kPacketDumpResults);
-  Require(StartsWith(session.HostBytes(), "dump 0 0\r"), "the packet dump's command line");
-  RequireSoundDump(result, length, buffer.size());
+  const Bytes sent = session.HostBytes();
+  Require(StartsWith(sent, kPacketDumpCommand), "the packet dump's command line");
+  if (RequireSoundDump(result, length, buffer.size())) {
+    RequireEveryPackageAccepted(sent, length);
+  }
   return result == RC_SUCCESS;
 }
 
