@@ -153,29 +153,54 @@ constexpr auto kPacketDumpResults =
     std::to_array<int32_t>({RC_SUCCESS, RC_SEND_DATA_ERROR, RC_SEND_COMMAND_ERROR, RC_USER_CANCELED,
                             RC_READ_TIMEOUT, RC_DUMP_LENGTH_ERROR});
 
-bool Fits(int32_t length, size_t bufferSize) {
-  return length >= 0 && static_cast<size_t>(length) <= bufferSize;
-}
-
-// What every dump must keep. True when the run's success can be looked at further.
-bool RequireSoundDump(int32_t result, int32_t length, size_t bufferSize) {
-  RequirePercentages();
-  if (result != RC_SUCCESS) {
-    return false;
-  }
-  Require(Fits(length, bufferSize), "a dump delivers no more than its buffer holds");
-  RequireEndsAtHundred(length > 0);
-  return Fits(length, bufferSize);
-}
-
 constexpr std::string_view kPlainDumpCommand = "dump\r";
 constexpr std::string_view kPacketDumpCommand = "dump 0 0\r";
 constexpr size_t kTotalSize = 4;
 
-void RequireDumpedAsSent(const Bytes& boxBytes, std::span<const uint8_t> dumped) {
+// One dump from the box into a buffer whose size, like the cancel call, the input chooses.
+struct DumpRun {
+  Bytes buffer;
+  int32_t length = -1;
+  int32_t result = RC_SUCCESS;
+  Bytes hostBytes;
+  Bytes boxBytes;
+
+  // The part of the buffer that a success delivers; empty when the length does not fit.
+  std::span<const uint8_t> Delivered() const {
+    return Fits() ? std::span(buffer).first(static_cast<size_t>(length))
+                  : std::span<const uint8_t>();
+  }
+  bool Fits() const { return length >= 0 && static_cast<size_t>(length) <= buffer.size(); }
+};
+
+DumpRun DumpFromBox(FuzzInput& in, uint32_t version) {
+  DumpRun run;
+  run.buffer.resize(in.U16());
+  ResetCallbacks(in.Byte());
+  const BoxSession session(in, version);
+  run.result = Dump(run.buffer, run.length, RecordProgress, CancelOnCall, 0, 0);
+  run.hostBytes = session.HostBytes();
+  run.boxBytes = session.BoxBytes();
+  return run;
+}
+
+// What every dump must keep. True when the run's success can be looked at further.
+bool RequireSoundDump(const DumpRun& run) {
+  RequirePercentages();
+  if (run.result != RC_SUCCESS) {
+    return false;
+  }
+  Require(run.Fits(), "a dump delivers no more than its buffer holds");
+  RequireEndsAtHundred(run.length > 0);
+  return run.Fits();
+}
+
+void RequireDumpedAsSent(const DumpRun& run) {
   const size_t dataStart = kPlainDumpCommand.size() + kTotalSize;
-  Require(boxBytes.size() >= dataStart + dumped.size() &&
-              std::ranges::equal(dumped, std::span(boxBytes).subspan(dataStart, dumped.size())),
+  const std::span<const uint8_t> dumped = run.Delivered();
+  const std::span<const uint8_t> sent = run.boxBytes;
+  Require(sent.size() >= dataStart + dumped.size() &&
+              std::ranges::equal(dumped, sent.subspan(dataStart, dumped.size())),
           "a plain dump keeps the bytes that followed the total, as they came");
 }
 
@@ -205,10 +230,11 @@ std::set<uint32_t> AcceptedPackages(std::span<const uint8_t> writes) {
 
 // A package fills at most its own 1024 bytes, so a packet dump that succeeds has accepted every
 // package number below the total.
-void RequireEveryPackageAccepted(const Bytes& hostBytes, int32_t total) {
-  const std::set<uint32_t> accepted =
-      AcceptedPackages(std::span(hostBytes).subspan(kPacketDumpCommand.size()));
-  const auto packages = static_cast<uint32_t>((int64_t{total} + kPackageSize - 1) / kPackageSize);
+void RequireEveryPackageAccepted(const DumpRun& run) {
+  const std::set<uint32_t> accepted = AcceptedPackages(
+      std::span(run.hostBytes).subspan(std::min(kPacketDumpCommand.size(), run.hostBytes.size())));
+  const auto packages =
+      static_cast<uint32_t>((int64_t{run.length} + kPackageSize - 1) / kPackageSize);
   bool all = true;
   for (uint32_t number = 0; number < packages; ++number) {
     all = all && accepted.contains(number);
@@ -271,37 +297,27 @@ bool RunBurn(Input input) {
 
 bool RunDumpPlain(Input input) {
   FuzzInput in(input);
-  Bytes buffer(in.U16());
-  ResetCallbacks(in.Byte());
-  const BoxSession session(in, kPlainVersion);
-  int32_t length = -1;
-  const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
-  RequireOutcome(result, kPlainDumpResults);
-  const Bytes sent = session.HostBytes();
-  Require(StartsWith(sent, kPlainDumpCommand) && sent.size() <= kPlainDumpCommand.size() + 1,
+  const DumpRun run = DumpFromBox(in, kPlainVersion);
+  RequireOutcome(run.result, kPlainDumpResults);
+  Require(StartsWith(run.hostBytes, kPlainDumpCommand) &&
+              run.hostBytes.size() <= kPlainDumpCommand.size() + 1,
           "the plain dump sends its command line and at most its 'O'");
   RequireRisingProgress();
-  if (RequireSoundDump(result, length, buffer.size())) {
-    RequireDumpedAsSent(session.BoxBytes(), std::span(buffer).first(static_cast<size_t>(length)));
+  if (RequireSoundDump(run)) {
+    RequireDumpedAsSent(run);
   }
-  return result == RC_SUCCESS;
+  return run.result == RC_SUCCESS;
 }
 
 bool RunDumpPackets(Input input) {
   FuzzInput in(input);
-  const uint32_t version = in.Byte() % 2 == 0 ? kStartVersion : kFirstAnnouncedVersion;
-  Bytes buffer(in.U16());
-  ResetCallbacks(in.Byte());
-  const BoxSession session(in, version);
-  int32_t length = -1;
-  const int32_t result = Dump(buffer, length, RecordProgress, CancelOnCall, 0, 0);
-  RequireOutcome(result, kPacketDumpResults);
-  const Bytes sent = session.HostBytes();
-  Require(StartsWith(sent, kPacketDumpCommand), "the packet dump's command line");
-  if (RequireSoundDump(result, length, buffer.size())) {
-    RequireEveryPackageAccepted(sent, length);
+  const DumpRun run = DumpFromBox(in, in.Byte() % 2 == 0 ? kStartVersion : kFirstAnnouncedVersion);
+  RequireOutcome(run.result, kPacketDumpResults);
+  Require(StartsWith(run.hostBytes, kPacketDumpCommand), "the packet dump's command line");
+  if (RequireSoundDump(run)) {
+    RequireEveryPackageAccepted(run);
   }
-  return result == RC_SUCCESS;
+  return run.result == RC_SUCCESS;
 }
 
 }  // namespace fuzz
