@@ -10,6 +10,7 @@ namespace fuzz {
 
 void FuzzedBox::OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) {
   if (commandDone_) {
+    writes_.emplace_back(bytes.begin(), bytes.end());
     AnswerSlice(line);
     return;
   }

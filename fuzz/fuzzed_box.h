@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/virtual_line.h"
@@ -18,12 +19,15 @@ class FuzzedBox final : public platform::TargetModel {
   explicit FuzzedBox(FuzzInput& stream) : stream_(stream) {}
 
   void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override;
+  // The host's writes after the command line, one entry per write.
+  const std::vector<Bytes>& Writes() const { return writes_; }
 
  private:
   void AnswerSlice(platform::VirtualLine& line);
 
   FuzzInput& stream_;
   bool commandDone_ = false;
+  std::vector<Bytes> writes_;
 };
 
 inline constexpr uint64_t kSliceDelayUnitUs = 256 * platform::VirtualLine::kPollPauseUs;
@@ -43,6 +47,7 @@ class BoxSession {
   Bytes HostBytes() const { return line_.HostBytes(); }
   // What the box sent: the echoes of the command line, then its answers.
   Bytes BoxBytes() const;
+  const std::vector<Bytes>& Writes() const { return box_.Writes(); }
 
  private:
   platform::VirtualLine line_;

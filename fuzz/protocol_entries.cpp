@@ -12,6 +12,7 @@
 #include "fuzz/invariant.h"
 #include "protocol/big_endian.h"
 #include "protocol/burn.h"
+#include "protocol/crc32.h"
 #include "protocol/dump.h"
 #include "protocol/probe.h"
 #include "protocol/target_info.h"
@@ -104,6 +105,7 @@ void RequireSoundInfo(const TargetInfo& info) {
 
 struct TransferForm {
   uint32_t version;
+  bool headed;
   int32_t (*run)(const uint8_t* data, int32_t length, ProgressCallback progress,
                  CancelCheck cancel);
   std::string_view command;
@@ -118,19 +120,86 @@ constexpr auto kTransferRawResults = std::to_array<int32_t>(
      RC_TARGET_ERROR, RC_TARGET_REPLY_UNRECOGNIZED, RC_RETRIES_EXHAUSTED});
 
 const std::array<TransferForm, 4> kTransferForms = {{
-    {kPlainVersion, Transfer, "transfer ", kTransferResults},
-    {kStartVersion, Transfer, "transfer ", kTransferResults},
-    {kFirstAnnouncedVersion, Transfer, "transfer ", kTransferResults},
-    {kStartVersion, TransferRaw, "transferraw ", kTransferRawResults},
+    {kPlainVersion, false, Transfer, "transfer ", kTransferResults},
+    {kStartVersion, true, Transfer, "transfer ", kTransferResults},
+    {kFirstAnnouncedVersion, true, Transfer, "transfer ", kTransferResults},
+    {kStartVersion, false, TransferRaw, "transferraw ", kTransferRawResults},
 }};
 
-// Data that differs from byte to byte and from package to package.
+// Letters that differ from byte to byte and from package to package. No package starts with
+// 'H', so the host's writes tell a package from a package head.
 Bytes Block(int32_t length) {
   Bytes block(static_cast<size_t>(std::max(length, 0)));
   for (size_t i = 0; i < block.size(); ++i) {
-    block[i] = static_cast<uint8_t>(i * 7 + i / 1024 + 1);
+    block[i] = static_cast<uint8_t>('a' + (i * 7 + i / kPackageSize) % 26);
   }
   return block;
+}
+
+uint32_t CrcOf(std::span<const uint8_t> bytes) {
+  return Crc32Update(kCrcStart, bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// Package index of the block; empty past its end.
+std::span<const uint8_t> PackageOf(std::span<const uint8_t> block, int64_t index) {
+  const auto start = static_cast<size_t>(index) * kPackageSize;
+  if (index < 0 || start >= block.size()) {
+    return {};
+  }
+  return block.subspan(start, std::min<size_t>(kPackageSize, block.size() - start));
+}
+
+bool IsPackage(const Bytes& write, std::span<const uint8_t> package) {
+  return !package.empty() && std::ranges::equal(write, package);
+}
+
+// The number a package head carries; -1 when the write is no package head.
+int64_t HeadNumber(const Bytes& write) {
+  constexpr size_t kHeadSize = 9;
+  if (write.size() != kHeadSize || write[0] != 'H') {
+    return -1;
+  }
+  const uint32_t number = ReadU32BE(&write[1]);
+  return ReadU32BE(&write[5]) == CrcOf(std::span(write).subspan(1, 4)) ? number : -1;
+}
+
+// The host's writes after a transfer's command line are the block's packages in order, each
+// the same package again or the next one, each followed by its CRC; in the headed form every
+// attempt opens with the head of its package number. Returns the last package sent, -1 for none.
+int64_t RequireBlockSentInOrder(const std::vector<Bytes>& writes, std::span<const uint8_t> block,
+                                bool headed) {
+  int64_t current = -1;
+  for (size_t at = 0; at < writes.size();) {
+    if (headed) {
+      const int64_t number = HeadNumber(writes[at++]);
+      Require(number >= 0 && (number == current || number == current + 1),
+              "each attempt opens with the head of the same package number or the next");
+      current = number;
+      if (at == writes.size() || HeadNumber(writes[at]) >= 0) {
+        continue;  // the box did not take the head
+      }
+    }
+    const Bytes& data = writes[at++];
+    const int64_t package =
+        headed || IsPackage(data, PackageOf(block, current)) ? current : current + 1;
+    Require(IsPackage(data, PackageOf(block, package)),
+            "the host sends the block's packages in order");
+    current = package;
+    const auto crc = U32BE(CrcOf(data));
+    Require(at < writes.size() && std::ranges::equal(writes[at], crc),
+            "every package is followed by its CRC");
+    ++at;
+  }
+  return current;
+}
+
+void RequireWholeBlockSent(const BoxSession& session, const Bytes& block, bool headed,
+                           int32_t result) {
+  const int64_t last = RequireBlockSentInOrder(session.Writes(), block, headed);
+  if (result == RC_SUCCESS) {
+    const auto packages = static_cast<int64_t>((block.size() + kPackageSize - 1) / kPackageSize);
+    Require(last == packages - 1, "a transfer that succeeds has sent its last package");
+  }
 }
 
 void RequireTransferProgress(int32_t result, int32_t length) {
@@ -275,6 +344,7 @@ bool RunTransfer(Input input) {
       StartsWith(session.HostBytes(), std::string(form.command) + std::to_string(length) + "\r"),
       "the command line carries the block length");
   RequireTransferProgress(result, length);
+  RequireWholeBlockSent(session, block, form.headed, result);
   return result == RC_SUCCESS;
 }
 
