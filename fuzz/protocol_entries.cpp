@@ -103,6 +103,17 @@ void RequireSoundInfo(const TargetInfo& info) {
   }
 }
 
+constexpr uint8_t kInfoBefore = 0xA5;
+
+// A failure leaves the caller's info as it was, but for the protocol version, which an
+// announcement may already have changed.
+void RequireInfoUntouched(const TargetInfo& info) {
+  TargetInfo before;
+  std::memset(&before, kInfoBefore, sizeof before);
+  before.protocolVersion = info.protocolVersion;
+  Require(std::memcmp(&info, &before, sizeof info) == 0, "a failed read leaves the info as it was");
+}
+
 struct TransferForm {
   uint32_t version;
   bool headed;
@@ -318,7 +329,7 @@ bool RunTargetInfo(Input input) {
   const uint32_t version = in.Byte();
   const BoxSession session(in, version);
   TargetInfo info;
-  std::memset(&info, 0xA5, sizeof info);
+  std::memset(&info, kInfoBefore, sizeof info);
   const int32_t result = ReadTargetInfo(info);
   constexpr auto kResults = std::to_array<int32_t>(
       {RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT, RC_READ_DATA_ERROR});
@@ -327,6 +338,8 @@ bool RunTargetInfo(Input input) {
           "the host sends the command line and nothing else");
   if (result == RC_SUCCESS) {
     RequireSoundInfo(info);
+  } else {
+    RequireInfoUntouched(info);
   }
   return result == RC_SUCCESS;
 }
