@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors/error_record.h"
 #include "fuzz/entries.h"
@@ -76,7 +77,7 @@ void RequireRisingProgress() {
 
 void RequireEndsAtHundred(bool expected) {
   const bool atHundred = !progressSeen.empty() && progressSeen.back() == 100;
-  Require(atHundred == expected, "progress ends at 100 exactly when the whole block went");
+  Require(atHundred == expected, "progress ends at 100 exactly when all of it is done");
 }
 
 bool EndsWithNul(const char (&text)[16]) {
