@@ -1,8 +1,9 @@
 // Every way the simulated box can misbehave, against the job it hurts, through the real
 // program and the real serial driver on a pseudo-terminal: the user is told the recorded
 // failure, the log gains exactly that record (and the reboot's own when the box cannot take
-// the reboot that closes a failed download), nothing is sent after the failure but that
-// reboot, no poll budget is overrun, and neither the flash nor an earlier dump is lost.
+// the reboot that closes a failed download), no command follows the failing one but that
+// reboot, the job ends well within a watchdog set beyond its longest poll budget, and neither
+// the flash nor an earlier dump is lost.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -39,10 +39,12 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
+        dup2(errFd, STDERR_FILENO) < 0) {
+      _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -110,8 +112,13 @@ SimulatedBox::SimulatedBox(const std::filesystem::path& flashFile,
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = Spawn(BuiltProgram("sim/stbsim"), args, "stbsim.out", "stbsim.err");
   const auto limit = std::chrono::steady_clock::now() + kStartLimit;
-  while (!std::filesystem::exists(link_) && std::chrono::steady_clock::now() < limit) {
+  bool exited = false;
+  while (!std::filesystem::exists(link_) && !exited && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
+  }
+  if (exited) {
+    pid_ = -1;
   }
   if (!std::filesystem::exists(link_)) {
     Stop();
