@@ -4,8 +4,12 @@
 // the reboot that closes a failed download), no command follows the failing one but that
 // reboot, the job ends well within a watchdog set beyond its longest poll budget, and neither
 // the flash nor an earlier dump is lost.
+// The faults that the protocol's retries and checks exist for are ridden out without a trace.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "support/host_text.h"
 #include "support/programs.h"
@@ -77,11 +81,22 @@ const char* RebootTail(Reboot reboot) {
   return "";
 }
 
-class FaultMatrix : public testing::TestWithParam<FaultRow> {
+// The small box with the given faults, and one job of stbflash-cli against it.
+class FaultyBoxTest : public testing::Test {
  protected:
-  FaultMatrix() {
+  FaultyBoxTest() {
     flash_.WriteFiles(dir_.Path());
     dir_.WriteFile(kEarlierDump, "an earlier dump");
+  }
+
+  std::unique_ptr<SimulatedBox> StartBox(uint32_t version,
+                                         const std::vector<std::string>& faults) const {
+    const test_support::LineCase line{version, kBaudRate};
+    dir_.WriteFile("setting.txt", test_support::SettingsFor(line));
+    std::vector<std::string> boxArgs = test_support::BoxOptions(line);
+    boxArgs.insert(boxArgs.end(), faults.begin(), faults.end());
+    boxArgs.insert(boxArgs.end(), {"--record", "host.bin"});
+    return std::make_unique<SimulatedBox>(dir_.Path() / "flash.bin", boxArgs);
   }
 
   static std::vector<std::string> JobArguments(Job job) {
@@ -91,7 +106,7 @@ class FaultMatrix : public testing::TestWithParam<FaultRow> {
       case Job::WriteImage:
         return {"write", "new.abs"};
       case Job::WriteChunk:
-        return {"write-chunks", "rootfs=rootfs.bin"};
+        return {"write-chunks", "kernel=new.abs", "rootfs=rootfs.bin"};
       case Job::Dump:
         return {"dump", kEarlierDump};
     }
@@ -111,17 +126,13 @@ class FaultMatrix : public testing::TestWithParam<FaultRow> {
   const test_support::SmallFlash flash_;
 };
 
+class FaultMatrix : public FaultyBoxTest, public testing::WithParamInterface<FaultRow> {};
+
 TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
   const FaultRow& row = GetParam();
-  const test_support::LineCase line{row.version, kBaudRate};
-  dir_.WriteFile("setting.txt", test_support::SettingsFor(line));
-  std::vector<std::string> boxArgs = test_support::BoxOptions(line);
-  boxArgs.insert(boxArgs.end(), row.faults.begin(), row.faults.end());
-  boxArgs.insert(boxArgs.end(), {"--record", "host.bin"});
-  SimulatedBox box(dir_.Path() / "flash.bin", boxArgs);
-
-  const Finished run = Run(box, row.job);
-  box.Stop();
+  const std::unique_ptr<SimulatedBox> box = StartBox(row.version, row.faults);
+  const Finished run = Run(*box, row.job);
+  box->Stop();
 
   ASSERT_FALSE(run.hung) << "still running after " << kJobLimit.count() << " s";
   EXPECT_EQ(run.status, 1) << run.err;
@@ -137,7 +148,7 @@ TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
   ASSERT_THAT(host, testing::EndsWith(tail));
   EXPECT_EQ(test_support::LastCommand(host.substr(0, host.size() - tail.size())), row.lastCommand);
 
-  EXPECT_EQ(box.SavedFlash(), flash_.Old());
+  EXPECT_EQ(box->SavedFlash(), flash_.Old());
   EXPECT_EQ(dir_.ReadFile(kEarlierDump), "an earlier dump");
 }
 
@@ -178,7 +189,7 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 512",
+     "transfer 2048",
      Reboot::Swallowed},
     {"HeadsRefusedBeyondTheRetry",
      32,
@@ -186,7 +197,7 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 512",
+     "transfer 2048",
      Reboot::Swallowed},
     {"ConfirmationsLostBeyondTheRetry",
      33,
@@ -194,8 +205,8 @@ const FaultRow kRows[] = {
      Job::WriteChunk,
      kRetriesExhausted,
      kDownloadFailed,
-     "transfer 512",
-     Reboot::Echoed},
+     "transfer 2048",
+     Reboot::Swallowed},
     {"SilentMidTransfer",
      32,
      {"--silent-after-kib", "3"},
@@ -257,6 +268,68 @@ const FaultRow kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<FaultRow>& row) {
+                           return row.param.name;
+                         });
+
+// A fault the protocol's retries and checks are there for: the job must end as if there had
+// been none.
+struct RiddenOutRow {
+  const char* name;
+  uint32_t version;
+  std::vector<std::string> faults;
+  Job job;
+};
+
+void PrintTo(const RiddenOutRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class RiddenOutFaults : public FaultyBoxTest, public testing::WithParamInterface<RiddenOutRow> {
+ protected:
+  std::vector<uint8_t> FlashAfter(Job job) const {
+    switch (job) {
+      case Job::WriteImage:
+        return flash_.AfterWholeImage(false);
+      case Job::WriteChunk:
+        return flash_.AfterChunks();
+      case Job::Info:
+      case Job::Dump:
+        break;
+    }
+    return flash_.Old();
+  }
+};
+
+TEST_P(RiddenOutFaults, LeaveNoTrace) {
+  const RiddenOutRow& row = GetParam();
+  const std::unique_ptr<SimulatedBox> box = StartBox(row.version, row.faults);
+  const Finished run = Run(*box, row.job);
+  box->Stop();
+
+  ASSERT_FALSE(run.hung) << "still running after " << kJobLimit.count() << " s";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "ErrorInfo.log"));
+  const std::vector<uint8_t> flash = box->SavedFlash();
+  EXPECT_EQ(flash, FlashAfter(row.job));
+  if (row.job == Job::Dump) {
+    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / kEarlierDump), flash);
+  }
+}
+
+const RiddenOutRow kRiddenOut[] = {
+    {"GarbledEchoForAFewTries", 32, {"--garble-pattern", "3"}, Job::Info},
+    {"PackageRefusedOnce", 16, {"--reject-packages", "1"}, Job::WriteChunk},
+    {"RawPackageRefusedOnce", 32, {"--reject-packages", "1"}, Job::WriteImage},
+    {"HeadRefusedOnce", 32, {"--reject-heads", "1"}, Job::WriteChunk},
+    {"ConfirmationLostOnce", 33, {"--wrong-confirmations", "1"}, Job::WriteChunk},
+    {"CorruptDumpPackages", 32, {"--corrupt-dump-packages", "2"}, Job::Dump},
+    {"BadDumpHeadCrcs", 33, {"--bad-dump-head-crcs", "2"}, Job::Dump},
+    {"ResentDumpPackage", 32, {"--resend-dump-package"}, Job::Dump},
+    {"PlainDumpWithoutItsCrc", 16, {"--no-plain-dump-crc"}, Job::Dump},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RiddenOutFaults, testing::ValuesIn(kRiddenOut),
+                         [](const testing::TestParamInfo<RiddenOutRow>& row) {
                            return row.param.name;
                          });
 
