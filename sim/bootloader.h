@@ -27,9 +27,10 @@ struct Faults {
   int rejectedHeads = 0;              // headed transfer: the first k package heads get 'E'
   int corruptDumpPackages = 0;        // packet dump: the first k package bodies carry a bad CRC
   int badDumpHeadCrcs = 0;            // version 33+: the first k dump heads carry a bad CRC
-  // k > 0: once k KiB of data have crossed the line since power-up (transfers count from the
-  // session's start, a part of a KiB counting whole; dumps count what they sent), the box
-  // falls silent for good and the answer that crossed the limit never leaves.
+  // k > 0: the box falls silent for good once the transfers of the current session (each
+  // package counting as a whole KiB) and every byte dumps have sent since power-up come to
+  // k KiB; the answer that reached the limit never leaves (a plain dump, sent as one answer,
+  // thus falls silent before its data).
   int silentAfterKiB = 0;
 };
 
