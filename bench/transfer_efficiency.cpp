@@ -85,7 +85,6 @@ double Timed(Operation operation, int32_t& result) {
 }
 
 int Measure() {
-  BuildCrcTable();
   TargetInfo info{};
   if (ComOpen(kComNumber, kBaudRate, kParityEven, 1) != 0 ||
       ComTest(nullptr, GetCancelFlag) != RC_SUCCESS || ReadTargetInfo(info) != RC_SUCCESS ||

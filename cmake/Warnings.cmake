@@ -8,10 +8,9 @@ function(stbflash_target name)
   target_compile_options(${name} PRIVATE ${STBFLASH_WARNINGS})
 endfunction()
 
-# A static library for one folder under src/: every .cpp of the folder.
+# A static library for one folder under src/, from the sources named after its name.
 function(stbflash_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   stbflash_target(${name})
 endfunction()

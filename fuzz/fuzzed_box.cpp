@@ -40,7 +40,6 @@ void AppendSlice(Bytes& stream, std::span<const uint8_t> answer, uint8_t delay) 
 }
 
 BoxSession::BoxSession(FuzzInput& stream, uint32_t version) : box_(stream) {
-  BuildCrcTable();
   ResetError();
   protocolVersion = version;
   line_.SetTarget(&box_);

@@ -33,7 +33,6 @@ Bytes Big32(uint32_t value) {
 }
 
 uint32_t Crc(const Bytes& bytes) {
-  BuildCrcTable();
   return Crc32Update(kCrcStart, bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 

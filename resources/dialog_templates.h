@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "ui/dialog_template.h"
+#include "resources/dialog_template.h"
 
 // The wizard's dialogs, menu and strings, defined in dialog_templates.cpp.
 extern const DialogTemplate kFrameTemplate;
@@ -13,7 +13,7 @@ extern const DialogTemplate kProgressPageTemplate;
 extern const DialogTemplate kUploadPanelTemplate;
 
 // Menu 135: the chunk list's pop-up menu.
-extern const std::span<const MenuItemSpec> kChunkMenu;
+extern const std::span<const MenuEntry> kChunkMenu;
 
 // String 101: the About item of the frame's menu; empty leaves the item out.
 extern const char* const kAboutMenuText;

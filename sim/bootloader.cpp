@@ -268,7 +268,6 @@ void Bootloader::State::ReturnToPrompt() {
 }
 
 Bootloader::Bootloader(std::vector<uint8_t> flash, Config config) {
-  BuildCrcTable();
   state_ = std::make_shared<State>(std::move(flash), config);
   state_->silent = config.faults.silent;
 }

@@ -172,7 +172,6 @@ std::vector<uint8_t> PayloadFor(const ChunkSpec& chunk) {
 }
 
 std::vector<uint8_t> BuildImage(std::span<const ChunkSpec> chunks) {
-  BuildCrcTable();
   std::vector<uint8_t> image;
   for (size_t i = 0; i < chunks.size(); ++i) {
     AppendChunk(image, chunks[i], i + 1 == chunks.size());

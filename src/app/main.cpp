@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
-#include <cstdlib>
 
 #include "resources/dialog_templates.h"
 #include "ui/qt_dialog_service.h"
@@ -18,9 +16,8 @@ int main(int argc, char** argv) {
   }
   QApplication::setWindowIcon(wizard->windowIcon());
   wizard->exec();
-  wizard.reset();
-  // A worker may still be talking to the box: end without running the process-wide objects'
-  // destructors under it.
-  std::fflush(nullptr);
-  std::quick_exit(0);
+  // The window has gone and its running job was asked to stop: let it reboot the box and close
+  // the port before the program ends.
+  wizard->WaitForWorkers(kWorkerStopLimit);
+  return 0;
 }

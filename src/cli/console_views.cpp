@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "console.h"
-#include "serial/serial_port.h"
 
 namespace cli {
 namespace {
@@ -51,8 +50,8 @@ const char* StepText(UploadStep step) {
 
 }  // namespace
 
-void ExplainOpenFailure() {
-  const platform::OpenFailure failure = ComLastOpenFailure();
+void ExplainOpenFailure(Link& line) {
+  const platform::OpenFailure failure = PortOpenFailure(line);
   Console& console = Console::Instance();
   console.Line(std::string(kProgramName) + ": cannot open " + failure.device + ": " +
                failure.reason + " (errno " + std::to_string(failure.errorNumber) + ")");
@@ -70,7 +69,7 @@ void ConsoleWizardView::SetPortStatusText(const std::string& text) {
   status_ = text;
   Console::Instance().Status(text);
   if (text == kPortFailedStatus) {
-    ExplainOpenFailure();
+    ExplainOpenFailure(*line_);
   }
 }
 
@@ -86,16 +85,16 @@ void ConsoleWizardView::ShowMessage(const MessageBoxText& message) {
   Console::Instance().Message(message);
 }
 
-void ConsoleWizardView::Post(WorkerMessage message, std::optional<std::string> first,
+void ConsoleWizardView::Post(WorkerMessage message, const UpgradeJob& /*job*/,
+                             std::optional<std::string> first,
                              std::optional<std::string> second) {
-  finalMessage_ = message;
   for (const std::optional<std::string>& text : {first, second}) {
     if (text) {
       Console::Instance().Line(*text);
     }
   }
   if (message == UM_DOWNLOAD_FAILED && first == kPortFailedStatus) {
-    ExplainOpenFailure();
+    ExplainOpenFailure(*line_);
   }
 }
 
@@ -110,7 +109,7 @@ void ConsoleUploadView::SetUploadProgress(int32_t percent) {
 void ConsoleUploadView::ShowMessage(const MessageBoxText& message) {
   Console::Instance().Message(message);
   if (message.text == kPortFailedBox) {
-    ExplainOpenFailure();
+    ExplainOpenFailure(*line_);
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "image/dialog_service.h"
+#include "workflow/job_line.h"
 #include "workflow/wizard_view.h"
 
 namespace cli {
@@ -12,24 +14,27 @@ namespace cli {
 // the message boxes. Keeps the worker's final message for the run to act on.
 class ConsoleWizardView final : public WizardView {
  public:
+  // line: whose port's open failure is explained.
+  explicit ConsoleWizardView(std::shared_ptr<Link> line) : line_(std::move(line)) {}
+
   std::string PortStatusText() override;
   void SetPortStatusText(const std::string& text) override;
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
-  void Post(WorkerMessage message, std::optional<std::string> first,
+  void Post(WorkerMessage message, const UpgradeJob& job, std::optional<std::string> first,
             std::optional<std::string> second) override;
 
-  std::optional<WorkerMessage> FinalMessage() const { return finalMessage_; }
-
  private:
+  std::shared_ptr<Link> line_;
   std::string status_;
-  std::optional<WorkerMessage> finalMessage_;
 };
 
 // The upload panel on a terminal: one line per step, a bar for the dump.
 class ConsoleUploadView final : public UploadView {
  public:
+  explicit ConsoleUploadView(std::shared_ptr<Link> line) : line_(std::move(line)) {}
+
   void ShowStep(UploadStep step) override;
   void SetUploadProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
@@ -38,6 +43,7 @@ class ConsoleUploadView final : public UploadView {
   bool Finished() const { return finished_; }
 
  private:
+  std::shared_ptr<Link> line_;
   bool finished_ = false;
 };
 
@@ -55,7 +61,8 @@ class ConsoleDialogs final : public DialogService {
   std::string file_;
 };
 
-// Why the serial port did not open, as the operating system said, with what usually helps.
-void ExplainOpenFailure();
+// Why the line's serial port did not open, as the operating system said, with what usually
+// helps.
+void ExplainOpenFailure(Link& line);
 
 }  // namespace cli

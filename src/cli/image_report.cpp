@@ -8,8 +8,6 @@
 #include "console.h"
 #include "image/chunk_header.h"
 #include "image/input_file.h"
-#include "protocol/crc32.h"
-#include "protocol/target_info.h"
 #include "runs.h"
 
 namespace cli {
@@ -53,7 +51,7 @@ std::string CrcState(const std::string& image, size_t at, const ChunkHeader& hea
     return "NCRC";
   }
   const auto* covered = reinterpret_cast<const uint8_t*>(image.data()) + at + kCoveredStart;
-  return Crc32Bitwise(kCrcStart, covered, header.length) == header.crc ? "ok" : "BAD";
+  return CoveredCrc(std::span(covered, header.length)) == header.crc ? "ok" : "BAD";
 }
 
 void PrintRow(const std::string& offset, const std::string& id, const std::string& name,

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <thread>
 
-#include "protocol/command.h"
 
 namespace cli {
 namespace {
@@ -17,7 +16,7 @@ constexpr int kInterruptedStatus = 130;
 
 std::atomic<bool> interrupted{false};
 
-void WaitForSignals(sigset_t signals) {
+void WaitForSignals(sigset_t signals, const std::shared_ptr<Link>& line) {
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) {
@@ -26,7 +25,7 @@ void WaitForSignals(sigset_t signals) {
     if (interrupted.exchange(true)) {
       _exit(kInterruptedStatus);
     }
-    SetCancelFlag(1);
+    CancelJob(*line);
     constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
   }
@@ -34,13 +33,13 @@ void WaitForSignals(sigset_t signals) {
 
 }  // namespace
 
-void InstallInterruptHandling() {
+void InstallInterruptHandling(std::shared_ptr<Link> line) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(WaitForSignals, signals).detach();
+  std::thread(WaitForSignals, signals, std::move(line)).detach();
 }
 
 bool Interrupted() {

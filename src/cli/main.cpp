@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,11 @@ struct Options {
 };
 
 // setting.txt decides for the target's family, as it does for the wizard.
-bool ReadSettings() {
-  if (LoadSettings() == 0) {
+bool ReadSettings(UpgradeSettingsRecord& settings) {
+  if (!LoadSettings(settings)) {
     std::cerr << "Fail to Read setting.txt\n";
     return false;
   }
-  ApplyTransferFormat();
   return true;
 }
 
@@ -74,23 +74,27 @@ int main(int argc, char** argv) {
   if (imageInfo->parsed()) {
     return cli::RunImageInfo(options.imageToWalk);
   }
-  if (!ReadSettings()) {
+  UpgradeSettingsRecord settings;
+  if (!ReadSettings(settings)) {
     return cli::kRefused;
   }
-  if (!cli::ChoosePort(options.port, options.baudRate, *cli::ParityCode(options.parity))) {
+  const std::optional<platform::PortChoice> port =
+      cli::ChoosePort(options.port, options.baudRate, *cli::ParityCode(options.parity), settings);
+  if (!port) {
     std::cerr << cli::kProgramName << ": --port takes COM1..COM32 or a device path, not '"
               << options.port << "'\n";
     return cli::kRefused;
   }
-  cli::InstallInterruptHandling();
+  const cli::Session session{MakeJobLine(settings), *port, settings};
+  cli::InstallInterruptHandling(session.line);
   if (info->parsed()) {
-    return cli::RunInfo();
+    return cli::RunInfo(session);
   }
   if (write->parsed()) {
-    return cli::RunWrite(options.image, options.includeBoot);
+    return cli::RunWrite(session, options.image, options.includeBoot);
   }
   if (writeChunks->parsed()) {
-    return cli::RunWriteChunks(options.chunkFiles);
+    return cli::RunWriteChunks(session, options.chunkFiles);
   }
-  return cli::RunDump(options.dumpFile);
+  return cli::RunDump(session, options.dumpFile);
 }

@@ -5,9 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/port_map.h"
-#include "serial/serial_port.h"
-
 namespace cli {
 namespace {
 
@@ -41,19 +38,17 @@ std::optional<uint32_t> ParityCode(const std::string& name) {
   return std::nullopt;
 }
 
-bool ChoosePort(const std::string& port, uint32_t baudRate, uint32_t parity) {
-  int32_t comNumber = 1;
+std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t baudRate,
+                                               uint32_t parity,
+                                               const UpgradeSettingsRecord& settings) {
+  const platform::LineSettings line{.baudRate = baudRate, .parity = parity};
   if (const std::optional<int32_t> number = ComNumber(port)) {
-    comNumber = *number;
-  } else if (port.find('/') != std::string::npos) {
-    platform::SetPortOverride(comNumber, port);
-  } else {
-    return false;
+    return ComPortChoice(settings, *number, line);
   }
-  PortSettings.portIndex = comNumber - 1;
-  PortSettings.baudRate = baudRate;
-  PortSettings.parity = parity;
-  return true;
+  if (port.find('/') != std::string::npos) {
+    return platform::PortChoice{port, port, line};
+  }
+  return std::nullopt;
 }
 
 }  // namespace cli

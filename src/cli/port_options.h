@@ -4,14 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "image/settings.h"
+#include "workflow/job_line.h"
+
 namespace cli {
 
 // The parity names the command line takes, as serial parity codes.
 std::optional<uint32_t> ParityCode(const std::string& name);
 
-// Sets PortSettings for the run. A COM name selects its number; a device path is given to the
-// serial layer as COM1 for this run (through the port map), so the layer keeps its COM numbers.
-// False when the port is neither.
-bool ChoosePort(const std::string& port, uint32_t baudRate, uint32_t parity);
+// The port a run opens: COMn (any case, 1 to 32) is the device setting.txt maps it to; a
+// device path is opened as it stands. Nothing when the port is neither.
+std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t baudRate,
+                                               uint32_t parity,
+                                               const UpgradeSettingsRecord& settings);
 
 }  // namespace cli

@@ -12,10 +12,8 @@
 #include "image/choose_chunk.h"
 #include "image/settings.h"
 #include "interrupt.h"
-#include "protocol/commands.h"
-#include "serial/serial_port.h"
 #include "workflow/download_worker.h"
-#include "workflow/dump_dialog.h"
+#include "workflow/upload_job.h"
 
 namespace cli {
 namespace {
@@ -24,35 +22,33 @@ void Complain(const std::string& text) {
   Console::Instance().Line(kProgramName + (": " + text));
 }
 
-// The wizard's frame as the command line plays it: it runs a worker and then does what the
-// frame's handler of the worker's final message does.
+// The wizard's frame as the command line plays it: its workers, one after the other, on the
+// session's line.
 class ConsoleFrame {
  public:
+  explicit ConsoleFrame(const Session& session) : session_(session) {}
+
   bool Connect() {
     Console::Instance().Line("Connect to STB, Please Wait");
-    WorkerFrame frame{job_, link_, {}};
-    ConnectWorker(frame);
-    ComClose();
-    return view_->FinalMessage() == UM_CONNECT_DONE && !Interrupted();
+    WorkerFrame frame{session_.line, link_, session_.port, {}, {}};
+    const bool connected = ConnectWorker(frame);
+    job_ = frame.job;
+    return connected && !Interrupted();
   }
 
   bool Download(ChunkChoice choice) {
     // The download probes again; its dots go to the port's status line, shown here afresh.
     view_->SetPortStatusText("Test serial port ");
-    WorkerFrame frame{job_, link_, std::move(choice)};
-    DownloadWorker(frame);
-    if (thePort.IsOpen()) {
-      Reboot();
-    }
-    ComClose();
-    return view_->FinalMessage() == UM_DOWNLOAD_DONE;
+    WorkerFrame frame{session_.line, link_, session_.port, job_, std::move(choice)};
+    return DownloadWorker(frame);
   }
 
-  const TargetInfo& Target() const { return job_->targetInfo; }
+  const UpgradeJob& Job() const { return job_; }
 
  private:
-  std::shared_ptr<UpgradeJob> job_ = std::make_shared<UpgradeJob>();
-  std::shared_ptr<ConsoleWizardView> view_ = std::make_shared<ConsoleWizardView>();
+  const Session& session_;
+  UpgradeJob job_;
+  std::shared_ptr<ConsoleWizardView> view_ = std::make_shared<ConsoleWizardView>(session_.line);
   std::shared_ptr<WizardLink> link_ = std::make_shared<WizardLink>(view_);
 };
 
@@ -117,10 +113,10 @@ std::optional<std::vector<ChunkFile>> ParseChunkFiles(const std::vector<std::str
 }
 
 // The chunk page's list: every chunk but the masked ones, each item naming its chunk index.
-std::vector<int32_t> ListedChunks(const TargetInfo& info) {
+std::vector<int32_t> ListedChunks(const TargetInfo& info, const UpgradeSettingsRecord& settings) {
   std::vector<int32_t> listed;
   for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
-    if (!IsMaskedChunk(info.chunks[i].id)) {
+    if (!IsMaskedChunk(settings, info.chunks[i].id)) {
       listed.push_back(int32_t(i));
     }
   }
@@ -128,9 +124,11 @@ std::vector<int32_t> ListedChunks(const TargetInfo& info) {
 }
 
 // Chooses each file for its chunk the way "Open File" does; kSucceeded fills selections.
-ExitStatus ChooseFiles(const TargetInfo& info, const std::vector<ChunkFile>& chunkFiles,
+ExitStatus ChooseFiles(const UpgradeJob& job, const UpgradeSettingsRecord& settings,
+                       const std::vector<ChunkFile>& chunkFiles,
                        std::vector<ChunkSelection>& selections) {
-  const std::vector<int32_t> listed = ListedChunks(info);
+  const TargetInfo& info = job.targetInfo;
+  const std::vector<int32_t> listed = ListedChunks(info, settings);
   selections.assign(std::min(info.chunkCount, kMaxChunks), ChunkSelection{});
   for (const ChunkFile& chunkFile : chunkFiles) {
     const std::optional<uint32_t> index = FindChunk(info, chunkFile.chunk);
@@ -148,8 +146,9 @@ ExitStatus ChooseFiles(const TargetInfo& info, const std::vector<ChunkFile>& chu
       return kRefused;
     }
     ConsoleDialogs dialogs(chunkFile.file);
-    const ChunkListModel list{std::span(info.chunks, selections.size()), selections, listed};
-    if (ChooseChunkFile(int32_t(item - listed.begin()), list, dialogs) == 0) {
+    const ChunkListModel list{std::span(info.chunks, selections.size()), selections, listed,
+                              job.bootVersionText};
+    if (!ChooseChunkFile(int32_t(item - listed.begin()), list, dialogs)) {
       return kFailed;
     }
   }
@@ -158,49 +157,50 @@ ExitStatus ChooseFiles(const TargetInfo& info, const std::vector<ChunkFile>& chu
 
 }  // namespace
 
-ExitStatus RunInfo() {
-  ConsoleFrame frame;
+ExitStatus RunInfo(const Session& session) {
+  ConsoleFrame frame(session);
   if (!frame.Connect()) {
     return kFailed;
   }
-  PrintChunkTable(frame.Target());
+  PrintChunkTable(frame.Job().targetInfo);
   return kSucceeded;
 }
 
-ExitStatus RunWrite(const std::string& image, bool includeBootloader) {
-  if (includeBootloader && UpgradeSettings.includeBootOption == 0) {
+ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader) {
+  if (includeBootloader && session.settings.includeBootOption == 0) {
     Complain(
         "setting.txt does not offer the bootloader ([Include_Boot]: 0): --include-boot "
         "refused");
     return kRefused;
   }
-  ConsoleFrame frame;
+  ConsoleFrame frame(session);
   if (!frame.Connect()) {
     return kFailed;
   }
-  return frame.Download({1, includeBootloader ? 1 : 0, image, {}}) ? kSucceeded : kFailed;
+  return frame.Download({true, includeBootloader, image, {}}) ? kSucceeded : kFailed;
 }
 
-ExitStatus RunWriteChunks(const std::vector<std::string>& args) {
+ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& args) {
   const std::optional<std::vector<ChunkFile>> chunkFiles = ParseChunkFiles(args);
   if (!chunkFiles) {
     return kRefused;
   }
-  ConsoleFrame frame;
+  ConsoleFrame frame(session);
   if (!frame.Connect()) {
     return kFailed;
   }
-  ChunkChoice choice{0, 0, {}, {}};
-  if (const ExitStatus chosen = ChooseFiles(frame.Target(), *chunkFiles, choice.selections);
+  ChunkChoice choice{false, false, {}, {}};
+  if (const ExitStatus chosen =
+          ChooseFiles(frame.Job(), session.settings, *chunkFiles, choice.selections);
       chosen != kSucceeded) {
     return chosen;
   }
   return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
 }
 
-ExitStatus RunDump(const std::string& file) {
-  auto view = std::make_shared<ConsoleUploadView>();
-  auto upload = std::make_shared<DumpDialog>(file, view);
+ExitStatus RunDump(const Session& session, const std::string& file) {
+  auto view = std::make_shared<ConsoleUploadView>(session.line);
+  auto upload = std::make_shared<UploadJob>(file, session.line, session.port, view);
   upload->StartUpload();
   upload->Wait();
   if (!view->Finished()) {

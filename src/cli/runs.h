@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "image/settings.h"
+#include "workflow/job_line.h"
 
 namespace cli {
 
@@ -12,11 +16,18 @@ enum ExitStatus : int {
   kRefused = 2,  // bad command line, setting.txt, or a choice the tool refuses
 };
 
-// Each run connects to the target with PortSettings, like the wizard's "Next".
-ExitStatus RunInfo();
-ExitStatus RunWrite(const std::string& image, bool includeBootloader);
+// What every run that talks to a target works with.
+struct Session {
+  std::shared_ptr<Link> line;
+  platform::PortChoice port;
+  UpgradeSettingsRecord settings;
+};
+
+// Each run connects to the target on the session's port, like the wizard's "Next".
+ExitStatus RunInfo(const Session& session);
+ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader);
 // chunkFiles: "NAME_OR_ID=FILE" each.
-ExitStatus RunWriteChunks(const std::vector<std::string>& chunkFiles);
-ExitStatus RunDump(const std::string& file);
+ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& chunkFiles);
+ExitStatus RunDump(const Session& session, const std::string& file);
 
 }  // namespace cli

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string_view>
 
-ErrorRecord lastError{};
-
 const std::array<CodeText, 10> OperationNames = {{
     {OP_COMTEST, "comtest"},
     {OP_VERSION, "version"},
@@ -58,48 +56,25 @@ struct FileCloser {
 
 }  // namespace
 
-void ResetError() {
-  lastError = ErrorRecord{};
-}
-
-void RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1,
-                 const char* remark2, const char* remark3) {
-  lastError.operation = operation;
-  lastError.step = step;
-  lastError.code = code;
-  CopyRemark(lastError.remark1, remark1);
-  CopyRemark(lastError.remark2, remark2);
-  CopyRemark(lastError.remark3, remark3);
-
-  const std::unique_ptr<std::FILE, FileCloser> log(std::fopen(kErrorLogName, "a+"));
-  if (!log) {
-    return;
-  }
-  ErrorText text;
-  FormatError(text, lastError);
-  std::fseek(log.get(), 0, SEEK_END);
-  std::fwrite(text.data(), 1, std::strlen(text.data()), log.get());
-}
-
-int32_t LookupText(int32_t code, NameText& output, std::span<const CodeText> table) {
+bool LookupText(int32_t code, NameText& output, std::span<const CodeText> table) {
   for (const CodeText& entry : table) {
     if (entry.code == code) {
       std::snprintf(output.data(), output.size(), "%s", entry.text);
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
-int32_t LookupResultText(int32_t code, NameText& output) {
+bool LookupResultText(int32_t code, NameText& output) {
   return LookupText(code, output, ResultTexts);
 }
 
-int32_t LookupOperationName(int32_t code, NameText& output) {
+bool LookupOperationName(int32_t code, NameText& output) {
   return LookupText(code, output, OperationNames);
 }
 
-int32_t LookupStepName(int32_t code, NameText& output) {
+bool LookupStepName(int32_t code, NameText& output) {
   return LookupText(code, output, StepNames);
 }
 
@@ -118,13 +93,33 @@ void FormatError(ErrorText& output, const ErrorRecord& record) {
              std::string_view(record.remark1, strnlen(record.remark1, sizeof record.remark1)));
 }
 
-ErrorRecord TakeError() {
-  const ErrorRecord taken = lastError;
+void ErrorLog::RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1,
+                           const char* remark2, const char* remark3) {
+  lastError_.operation = operation;
+  lastError_.step = step;
+  lastError_.code = code;
+  CopyRemark(lastError_.remark1, remark1);
+  CopyRemark(lastError_.remark2, remark2);
+  CopyRemark(lastError_.remark3, remark3);
+
+  // Opened for appending: each block is one write at the end of the file, so jobs of other
+  // lines that share the log never split it.
+  const std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logPath_.c_str(), "a+"));
+  if (!log) {
+    return;
+  }
+  ErrorText text;
+  FormatError(text, lastError_);
+  std::fwrite(text.data(), 1, std::strlen(text.data()), log.get());
+}
+
+ErrorRecord ErrorLog::TakeError() {
+  const ErrorRecord taken = lastError_;
   ResetError();
   return taken;
 }
 
-int32_t GetErrorText(ErrorText& output) {
+int32_t ErrorLog::GetErrorText(ErrorText& output) {
   const ErrorRecord taken = TakeError();
   FormatError(output, taken);
   return taken.code;

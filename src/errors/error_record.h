@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "errors/result_codes.h"
 
@@ -42,9 +43,6 @@ struct ErrorRecord {
   char remark3[256];  // stored, never printed
 };
 
-// The latest recorded failure; all zeros at start and after ResetError.
-extern ErrorRecord lastError;
-
 extern const std::array<CodeText, 10> OperationNames;
 extern const std::array<CodeText, 9> StepNames;
 
@@ -54,22 +52,36 @@ inline constexpr const char* kErrorLogName = "ErrorInfo.log";
 using NameText = std::array<char, 256>;
 using ErrorText = std::array<char, 1024>;
 
-void ResetError();
-// Stores the failure in lastError and appends its four-line text to the error log.
-// Remarks longer than a record field holds are cut.
-void RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1 = "",
-                 const char* remark2 = "", const char* remark3 = "");
-
-// 1 and the text copied into output when the code is in the table; 0 and output untouched
-// otherwise.
-int32_t LookupText(int32_t code, NameText& output, std::span<const CodeText> table);
-int32_t LookupResultText(int32_t code, NameText& output);
-int32_t LookupOperationName(int32_t code, NameText& output);
-int32_t LookupStepName(int32_t code, NameText& output);
+// True and the text copied into output when the code is in the table; false and output
+// untouched otherwise.
+bool LookupText(int32_t code, NameText& output, std::span<const CodeText> table);
+bool LookupResultText(int32_t code, NameText& output);
+bool LookupOperationName(int32_t code, NameText& output);
+bool LookupStepName(int32_t code, NameText& output);
 
 // The four lines "Module:", "Operate:", "Error:" and "Remark:" of a record, NUL-terminated.
 void FormatError(ErrorText& output, const ErrorRecord& record);
-// A copy of lastError, which is then cleared.
-ErrorRecord TakeError();
-// Takes the last failure, formats it into output and returns its code.
-int32_t GetErrorText(ErrorText& output);
+
+// One line's failures: the latest recorded one, and the log file every one is appended to.
+class ErrorLog {
+ public:
+  explicit ErrorLog(std::string logPath = kErrorLogName) : logPath_(std::move(logPath)) {}
+
+  // Stores the failure as the latest and appends its four-line text to the log in one write.
+  // Remarks longer than a record field holds are cut.
+  void RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1 = "",
+                   const char* remark2 = "", const char* remark3 = "");
+  // The latest recorded failure; all zeros at start and after ResetError.
+  const ErrorRecord& LastError() const { return lastError_; }
+  void ResetError() { lastError_ = ErrorRecord{}; }
+  // A copy of the latest failure, which is then cleared.
+  ErrorRecord TakeError();
+  // Takes the latest failure, formats it into output and returns its code.
+  int32_t GetErrorText(ErrorText& output);
+
+  const std::string& LogPath() const { return logPath_; }
+
+ private:
+  std::string logPath_;
+  ErrorRecord lastError_{};
+};

@@ -6,8 +6,6 @@
 #include "image/chunk_header.h"
 #include "image/input_file.h"
 
-std::array<uint8_t, 16> bootVersionText{};
-
 namespace {
 
 constexpr const char* kChunkFileFilter = "All File(*.*) |*.*|";
@@ -62,25 +60,27 @@ std::optional<ChunkSelection> SingleChunkChoice(const std::string& path, uint64_
       .path = path, .offset = 0, .length = static_cast<int32_t>(extent), .headerMatched = 0};
 }
 
-bool BootVersionMatchesTarget(const uint8_t (&bootVersion)[16]) {
-  return std::equal(bootVersion, bootVersion + kComparedVersionBytes, bootVersionText.begin());
+bool BootVersionsMatch(const uint8_t (&imageVersion)[16], const BootVersionText& targetVersion) {
+  return std::equal(imageVersion, imageVersion + kComparedVersionBytes, targetVersion.begin());
 }
 
 // A larger file is an image: the chunk is found by its header, and the image must come with
 // the target's bootloader version. The block it names must lie within the file, or the
 // download could not read it.
 std::optional<ChunkSelection> ImageChoice(const std::string& path, uint64_t fileSize,
-                                          const ChunkInfo& chunk, DialogService& dialogs) {
+                                          const ChunkInfo& chunk,
+                                          const BootVersionText& targetVersion,
+                                          DialogService& dialogs) {
   uint8_t bootVersion[16];
   std::fill(std::begin(bootVersion), std::end(bootVersion), uint8_t{0xFF});
   uint32_t offset = 0;
   uint32_t length = 0;
-  if (FindChunkInImage(path, chunk.id, offset, length, bootVersion) == 0 ||
+  if (!FindChunkInImage(path, chunk.id, offset, length, bootVersion) ||
       !IsPlausibleBlockLength(length) || uint64_t{offset} + length > fileSize) {
     Warn(dialogs, kChunkNotFound);
     return std::nullopt;
   }
-  if (!BootVersionMatchesTarget(bootVersion)) {
+  if (!BootVersionsMatch(bootVersion, targetVersion)) {
     Warn(dialogs, kBootVersionMismatch);
     return std::nullopt;
   }
@@ -98,6 +98,7 @@ std::optional<uint64_t> SizeOfFile(const std::string& path) {
 }
 
 std::optional<ChunkSelection> DecideChoice(const std::string& path, const ChunkInfo& chunk,
+                                           const BootVersionText& targetVersion,
                                            DialogService& dialogs) {
   const auto size = SizeOfFile(path);
   if (!size) {
@@ -110,24 +111,24 @@ std::optional<ChunkSelection> DecideChoice(const std::string& path, const ChunkI
   if (fileSize <= extent + kChunkHeaderSize) {
     return SingleChunkChoice(path, fileSize, chunk, extent, dialogs);
   }
-  return ImageChoice(path, fileSize, chunk, dialogs);
+  return ImageChoice(path, fileSize, chunk, targetVersion, dialogs);
 }
 
 }  // namespace
 
-int32_t ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& dialogs) {
+bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& dialogs) {
   const auto chunkIndex = TargetChunkIndex(item, list);
   if (!chunkIndex) {
-    return 0;
+    return false;
   }
   const auto path = dialogs.AskOpenFile(kChunkFileFilter);
   if (!path) {
-    return 0;
+    return false;
   }
-  auto choice = DecideChoice(*path, list.chunks[*chunkIndex], dialogs);
+  auto choice = DecideChoice(*path, list.chunks[*chunkIndex], list.bootVersion, dialogs);
   if (!choice) {
-    return 0;
+    return false;
   }
   list.selections[*chunkIndex] = std::move(*choice);
-  return 1;
+  return true;
 }

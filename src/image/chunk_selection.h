@@ -13,6 +13,6 @@ struct ChunkSelection {
   uint8_t headerMatched = 0;        // 1: found by its header in an image; 0: single-chunk file
 };
 
-// The version text of the target's bootloader chunk, kept after each successful connect;
-// all zero until then.
-extern std::array<uint8_t, 16> bootVersionText;
+// The version text of the target's bootloader chunk as a connect found it (all zero before, or
+// when the target has no chunk): an image chosen for one chunk must carry the same.
+using BootVersionText = std::array<uint8_t, 16>;

@@ -53,16 +53,15 @@ uint64_t DataLength(const ChunkHeader& header) {
 
 }  // namespace
 
-int32_t FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
+bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
                          uint32_t& length, uint8_t (&bootVersion)[16]) {
   if (path.empty()) {
-    return 0;
+    return false;
   }
   auto file = InputFile::Open(path);
   if (!file) {
-    return 0;
+    return false;
   }
-  BuildCrcTable();
   ChunkHeaderBytes headerBytes;
   uint64_t position = 0;
   uint32_t acceptedChunks = 0;
@@ -71,14 +70,14 @@ int32_t FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& o
   while (position + kChunkHeaderSize <= file->Size() &&
          position <= std::numeric_limits<uint32_t>::max()) {
     if (!file->ReadAt(position, headerBytes)) {
-      return 0;
+      return false;
     }
     const ChunkHeader header = DecodeChunkHeader(headerBytes);
     if (!HeaderIsSound(header, acceptedChunks)) {
-      return 0;
+      return false;
     }
     if (header.crc != NCRC && !CrcMatches(*file, position, header)) {
-      return 0;
+      return false;
     }
     ++acceptedChunks;
     if (header.id == kBootChunkId) {
@@ -87,16 +86,16 @@ int32_t FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& o
     if (header.id == wantedId) {
       const uint64_t dataLength = DataLength(header);
       if (dataLength > std::numeric_limits<uint32_t>::max()) {
-        return 0;
+        return false;
       }
       offset = static_cast<uint32_t>(position);
       length = static_cast<uint32_t>(dataLength);
       found = true;
     }
     if (header.nextOffset == 0) {
-      return found ? 1 : 0;
+      return found;
     }
     position += header.nextOffset;
   }
-  return 0;
+  return false;
 }

@@ -6,9 +6,7 @@
 
 #include "image/input_file.h"
 #include "platform/port_map.h"
-#include "protocol/target_info.h"
-
-UpgradeSettingsRecord UpgradeSettings;
+#include "protocol/protocol_version.h"
 
 namespace {
 
@@ -21,9 +19,6 @@ constexpr std::string_view kChunkMaskedKey = "[Chunk_Masked]:";
 // could offer a chunk that was meant to be protected. Blanks and line ends before an id do not
 // count, so an id may stand on a line of its own, also with "\r\n" line ends.
 constexpr size_t kMaxMaskedPieceBytes = 11;
-
-constexpr uint32_t kPlainTransferVersion = 16;
-constexpr uint32_t kHeadedTransferVersion = 32;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -142,53 +137,48 @@ bool ParseMaskedList(std::string_view list, UpgradeSettingsRecord& settings) {
 
 }  // namespace
 
-int32_t ParseSettings(std::string_view text, UpgradeSettingsRecord& settings) {
+bool ParseSettings(std::string_view text, UpgradeSettingsRecord& settings) {
   const auto transferFormat = ValueAfterKey(text, kTransferFormatKey);
   if (!transferFormat) {
-    return 0;
+    return false;
   }
   settings.transferFormat = ReadDecimal(*transferFormat);
   if (settings.transferFormat != 1 && settings.transferFormat != 2) {
-    return 0;
+    return false;
   }
   const auto includeBoot = ValueAfterKey(text, kIncludeBootKey);
   if (!includeBoot) {
-    return 0;
+    return false;
   }
   settings.includeBootOption = ReadDecimal(*includeBoot);
   settings.maskedCount = 0;
   // The list may be empty, so its key may be the file's last bytes.
   const auto maskedList = TextAfterKey(text, kChunkMaskedKey);
   if (!maskedList) {
-    return 0;
+    return false;
   }
-  return ParseMaskedList(*maskedList, settings) ? 1 : 0;
+  return ParseMaskedList(*maskedList, settings);
 }
 
-int32_t LoadSettings() {
-  const auto text = ReadWholeFile(platform::kSettingsFileName);
-  if (!text) {
-    return 0;
+bool LoadSettings(UpgradeSettingsRecord& settings) {
+  auto text = ReadWholeFile(kSettingsFileName);
+  if (!text || !ParseSettings(*text, settings)) {
+    return false;
   }
-  return ParseSettings(*text, UpgradeSettings);
+  settings.text = std::move(*text);
+  return true;
 }
 
-void ApplyTransferFormat() {
-  const auto text = ReadWholeFile(platform::kSettingsFileName);
-  if (!text) {
-    return;
-  }
-  const auto transferFormat = ValueAfterKey(*text, kTransferFormatKey);
-  if (!transferFormat) {
-    return;
-  }
-  protocolVersion =
-      ReadDecimal(*transferFormat) == 1 ? kPlainTransferVersion : kHeadedTransferVersion;
+uint32_t TransferFormatVersion(const UpgradeSettingsRecord& settings) {
+  return settings.transferFormat == 1 ? kPlainVersion : kPacketVersion;
 }
 
-bool IsMaskedChunk(uint32_t id) {
-  const auto count =
-      static_cast<size_t>(std::clamp(UpgradeSettings.maskedCount, 0, kMaxMaskedChunks));
-  const auto* masked = UpgradeSettings.maskedChunks;
+bool IsMaskedChunk(const UpgradeSettingsRecord& settings, uint32_t id) {
+  const auto count = static_cast<size_t>(std::clamp(settings.maskedCount, 0, kMaxMaskedChunks));
+  const auto* masked = settings.maskedChunks;
   return std::find(masked, masked + count, id) != masked + count;
+}
+
+std::string PortDevice(const UpgradeSettingsRecord& settings, int32_t comNumber) {
+  return platform::ComDevice(settings.text, comNumber);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr int32_t kMaxMaskedChunks = 15;
+
+// The settings file, in the working directory.
+inline constexpr const char* kSettingsFileName = "setting.txt";
 
 // What setting.txt decides for a family of set-top boxes.
 struct UpgradeSettingsRecord {
@@ -11,15 +15,17 @@ struct UpgradeSettingsRecord {
   int32_t includeBootOption = 0;  // "[Include_Boot]:", 0 hides "Include bootloader"
   uint32_t maskedChunks[kMaxMaskedChunks] = {};  // "[Chunk_Masked]:" ids, in file order
   int32_t maskedCount = 0;
+  std::string text;  // the whole file as loaded, for its "[COMn]:" port lines
 };
-extern UpgradeSettingsRecord UpgradeSettings;
 
-// Reads setting.txt in the working directory into UpgradeSettings; 1 when every required key
-// was valid, 0 otherwise (the caller shows "Fail to Read setting.txt").
-int32_t LoadSettings();
-// The same parse over a text already in memory.
-int32_t ParseSettings(std::string_view text, UpgradeSettingsRecord& settings);
-// Reads setting.txt again and sets protocolVersion from "[TRANSFER_FORMAT2]:" (1 -> 16, else 32).
-void ApplyTransferFormat();
+// Reads setting.txt in the working directory into settings; true when every required key was
+// valid (otherwise the caller shows "Fail to Read setting.txt").
+bool LoadSettings(UpgradeSettingsRecord& settings);
+// The same parse over a text already in memory; settings.text is left alone.
+bool ParseSettings(std::string_view text, UpgradeSettingsRecord& settings);
+// The protocol version "[TRANSFER_FORMAT2]:" chooses: 1 the plain forms, else the packet forms.
+uint32_t TransferFormatVersion(const UpgradeSettingsRecord& settings);
 // Whether a chunk id is among the masked ones, which are never offered for a file of their own.
-bool IsMaskedChunk(uint32_t id);
+bool IsMaskedChunk(const UpgradeSettingsRecord& settings, uint32_t id);
+// The device COMn stands for: the "[COMn]:" line of the loaded file, else the system's own.
+std::string PortDevice(const UpgradeSettingsRecord& settings, int32_t comNumber);

@@ -1,5 +1,3 @@
-#include "platform/posix_serial.h"
-
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -14,9 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "platform/port_map.h"
+#include "platform/serial_driver.h"
 #include "platform/termios2_speed.h"
 #include "platform/termios_line.h"
 
@@ -46,10 +47,13 @@ bool IsHangUp(int error) {
   return error == EIO || error == ENXIO || error == ENODEV;
 }
 
-void SleepOnePollPause() {
-  timespec pause{0, kPollPauseMs * 1000000L};
+void SleepFor(timespec pause) {
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
+}
+
+void SleepOnePollPause() {
+  SleepFor({0, kPollPauseMs * 1000000L});
 }
 
 timespec TimeLeft(SteadyClock::time_point deadline) {
@@ -139,9 +143,18 @@ int DropModemLines(int fd) {
   return 0;
 }
 
+// The termios driver for real serial devices and pseudo-terminals. The open is exclusive (flock
+// and TIOCEXCL); a busy device fails with EBUSY. A far end that hangs up (unplugged adapter,
+// closed pseudo-terminal master) leaves the port open but dead: reads find nothing, writes fail,
+// and poll pauses still last 1 ms.
 class TermiosSerial final : public SerialDriver {
  public:
-  bool Open(const std::string& name, const LineSettings& settings) override;
+  TermiosSerial() = default;
+  ~TermiosSerial() override { Close(); }
+  TermiosSerial(const TermiosSerial&) = delete;
+  TermiosSerial& operator=(const TermiosSerial&) = delete;
+
+  bool Open(const std::string& device, const LineSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   int32_t BytesWaiting() override;
@@ -166,12 +179,11 @@ class TermiosSerial final : public SerialDriver {
   OpenFailure failure_;
 };
 
-bool TermiosSerial::Open(const std::string& name, const LineSettings& settings) {
+bool TermiosSerial::Open(const std::string& device, const LineSettings& settings) {
   Close();
-  const std::string path = ResolveDevicePath(name);
-  if (const int error = OpenConfigured(path, settings); error != 0) {
+  if (const int error = OpenConfigured(device, settings); error != 0) {
     Close();
-    failure_ = {path, error, std::generic_category().message(error)};
+    failure_ = {device, error, std::generic_category().message(error)};
     return false;
   }
   return true;
@@ -309,11 +321,16 @@ bool TermiosSerial::WaitForInput() {
 
 }  // namespace
 
-SerialDriver& TermiosDriver() {
-  // Never destroyed: thePort closes it from its own destructor at process end, which may run
-  // after this function's statics are gone.
-  static auto* const driver = new TermiosSerial;
-  return *driver;
+std::unique_ptr<SerialDriver> MakeSystemSerialDriver() {
+  return std::make_unique<TermiosSerial>();
+}
+
+void SystemClock::Sleep(uint32_t ms) {
+  SleepFor({static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L});
+}
+
+std::string DefaultComDevice(int32_t comNumber) {
+  return "/dev/ttyS" + std::to_string(comNumber - 1);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -25,9 +26,9 @@ class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
 
-  // Opens the device with the given name ("\\.\COMn") exclusively and applies the settings,
-  // with DTR and RTS dropped and both queues empty. False leaves the driver closed.
-  virtual bool Open(const std::string& name, const LineSettings& settings) = 0;
+  // Opens the device (the name the operating system knows it by) exclusively and applies the
+  // settings, with DTR and RTS dropped and both queues empty. False leaves the driver closed.
+  virtual bool Open(const std::string& device, const LineSettings& settings) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
@@ -55,14 +56,13 @@ class Clock {
   virtual void Sleep(uint32_t ms) = 0;
 };
 
-// The driver and clock in use. Production uses the termios driver and the system clock;
-// tests install a virtual line, which is both.
-SerialDriver& ActiveDriver();
-Clock& ActiveClock();
-void InstallDriver(SerialDriver* driver);  // nullptr restores the termios driver
-void InstallClock(Clock* clock);           // nullptr restores the system clock
+// The clock of the running system: Sleep really sleeps.
+class SystemClock final : public Clock {
+ public:
+  void Sleep(uint32_t ms) override;
+};
 
-// Sleeps on the active clock.
-void Sleep(uint32_t ms);
+// A driver for the serial ports of the system this program runs on, closed until opened.
+std::unique_ptr<SerialDriver> MakeSystemSerialDriver();
 
 }  // namespace platform

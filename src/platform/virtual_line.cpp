@@ -37,13 +37,13 @@ void VirtualLine::ResetCounters() {
   transcript_.clear();
 }
 
-bool VirtualLine::Open(const std::string& name, const LineSettings& settings) {
+bool VirtualLine::Open(const std::string& device, const LineSettings& settings) {
   if (!devicePresent_) {
-    lastFailure_ = {name, ENOENT, "No such file or directory"};
+    lastFailure_ = {device, ENOENT, "No such file or directory"};
     open_ = false;
     return false;
   }
-  openedName_ = name;
+  openedDevice_ = device;
   openedSettings_ = settings;
   open_ = true;
   return true;

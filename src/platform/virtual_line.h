@@ -53,13 +53,13 @@ class VirtualLine final : public SerialDriver, public Clock {
   uint32_t RxPurges() const { return rxPurges_; }
   const std::vector<WireByte>& Transcript() const { return transcript_; }
   std::vector<uint8_t> HostBytes() const;
-  const std::string& OpenedName() const { return openedName_; }
+  const std::string& OpenedDevice() const { return openedDevice_; }
   const LineSettings& OpenedSettings() const { return openedSettings_; }
   size_t PendingBytes() const { return pending_.size(); }
   void ResetCounters();
 
   // SerialDriver
-  bool Open(const std::string& name, const LineSettings& settings) override;
+  bool Open(const std::string& device, const LineSettings& settings) override;
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
   int32_t BytesWaiting() override;
@@ -89,24 +89,9 @@ class VirtualLine final : public SerialDriver, public Clock {
   bool open_ = false;
   bool devicePresent_ = true;
   bool writesAccepted_ = true;
-  std::string openedName_;
+  std::string openedDevice_;
   LineSettings openedSettings_;
   OpenFailure lastFailure_;
-};
-
-// Installs a virtual line as the active driver and clock for the lifetime of the object.
-class ScopedVirtualLine {
- public:
-  explicit ScopedVirtualLine(VirtualLine& line) {
-    InstallDriver(&line);
-    InstallClock(&line);
-  }
-  ~ScopedVirtualLine() {
-    InstallDriver(nullptr);
-    InstallClock(nullptr);
-  }
-  ScopedVirtualLine(const ScopedVirtualLine&) = delete;
-  ScopedVirtualLine& operator=(const ScopedVirtualLine&) = delete;
 };
 
 }  // namespace platform

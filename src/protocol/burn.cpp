@@ -56,47 +56,47 @@ int32_t BurnPercent(int32_t units, int32_t total) {
   return std::clamp(units * kUnitPercentScale / total, 0, 100);
 }
 
-int32_t ReceiveProgressReport(int32_t total, ProgressCallback progress) {
+int32_t ReceiveProgressReport(Link& link, int32_t total, const ProgressCallback& progress) {
   std::array<uint8_t, kProgressBodySize> body{};
-  if (!ReceiveBytes(body.data(), kProgressBodySize, kReportBodyBudget)) {
-    return Fail(OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn progress");
+  if (!ReceiveBytes(link, body.data(), kProgressBodySize, kReportBodyBudget)) {
+    return Fail(link, OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn progress");
   }
   const int32_t units = ParseLeadingNumber(std::span(body).first(kUnitsTextSize));
   Report(progress, BurnPercent(units, total));
   return RC_SUCCESS;
 }
 
-int32_t ReceiveBurnError() {
+int32_t ReceiveBurnError(Link& link) {
   std::array<uint8_t, kErrorPositionSize> position{};
-  if (!ReceiveBytes(position.data(), kErrorPositionSize, kReportBodyBudget)) {
-    return Fail(OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn error position");
+  if (!ReceiveBytes(link, position.data(), kErrorPositionSize, kReportBodyBudget)) {
+    return Fail(link, OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn error position");
   }
-  return Fail(OP_BURN, STEP_BURN, RC_BURN_ERROR);
+  return Fail(link, OP_BURN, STEP_BURN, RC_BURN_ERROR);
 }
 
 }  // namespace
 
-int32_t Burn(int32_t total, ProgressCallback progress) {
-  if (const int32_t sent = SendCommandLineFor(OP_BURN, "burn\r"); sent != RC_SUCCESS) {
+int32_t Burn(Link& link, int32_t total, const ProgressCallback& progress) {
+  if (const int32_t sent = SendCommandLineFor(link, OP_BURN, "burn\r"); sent != RC_SUCCESS) {
     return sent;
   }
-  if (const int32_t goAhead = ReceiveGoAhead(OP_BURN, kGoAheadBudget); goAhead != RC_SUCCESS) {
+  if (const int32_t goAhead = ReceiveGoAhead(link, OP_BURN, kGoAheadBudget); goAhead != RC_SUCCESS) {
     return goAhead;
   }
   for (;;) {
     uint8_t head = 0;
-    if (!ReceiveByte(head, kReportHeadBudget)) {
-      return Fail(OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn progress head");
+    if (!ReceiveByte(link, head, kReportHeadBudget)) {
+      return Fail(link, OP_BURN, STEP_READ_DATA, RC_READ_TIMEOUT, "Read burn progress head");
     }
     if (head == kProgressReport) {
-      if (const int32_t read = ReceiveProgressReport(total, progress); read != RC_SUCCESS) {
+      if (const int32_t read = ReceiveProgressReport(link, total, progress); read != RC_SUCCESS) {
         return read;
       }
     } else if (head == kFinished) {
       Report(progress, 100);
       return RC_SUCCESS;
     } else if (head == kBurnFailed) {
-      return ReceiveBurnError();
+      return ReceiveBurnError(link);
     }
     // Anything else between reports, line ends for instance, means nothing.
   }

@@ -7,7 +7,7 @@
 
 #include "errors/error_record.h"
 #include "protocol/crc32.h"
-#include "protocol/target_info.h"
+#include "protocol/protocol_version.h"
 #include "protocol/transfer.h"
 #include "protocol/wire.h"
 #include "serial/serial_port.h"
@@ -24,8 +24,6 @@ constexpr int32_t kHeadFieldBudget = 1000;
 constexpr int32_t kBodyStartBudget = 1000;
 constexpr int32_t kBodyRestBudget = 5000;
 constexpr int32_t kBodyCrcBudget = 1000;
-// From this protocol version on, package heads carry CRCs and a good head is answered 'G'.
-constexpr uint32_t kFirstHeadCrcVersion = 33;
 constexpr uint8_t kHeadGood = 'G';
 // A body's first read: enough to tell a blank package (marker and its CRC) from data.
 constexpr int32_t kBodyStart = 12;
@@ -35,18 +33,18 @@ constexpr int32_t kPackageRejected = -1;
 // Not a result code: the head was answered 'H' and a fresh one is read.
 constexpr int32_t kHeadRejected = -2;
 
-int32_t OpenDump(const std::string& line, std::span<uint8_t> buffer, int32_t& length) {
-  if (const int32_t sent = SendCommandLineFor(OP_DUMP, line); sent != RC_SUCCESS) {
+int32_t OpenDump(Link& link, const std::string& line, std::span<uint8_t> buffer, int32_t& length) {
+  if (const int32_t sent = SendCommandLineFor(link, OP_DUMP, line); sent != RC_SUCCESS) {
     return sent;
   }
   uint32_t total = 0;
-  if (!ReceiveU32BE(total, kTotalBudget)) {
-    return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read dump buffer length");
+  if (!ReceiveU32BE(link, total, kTotalBudget)) {
+    return Fail(link, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read dump buffer length");
   }
   length = static_cast<int32_t>(total);
   // Refused before any data is taken: the buffer could not hold it.
   if (length < 0 || static_cast<size_t>(length) > buffer.size()) {
-    return Fail(OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Read dump buffer length");
+    return Fail(link, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Read dump buffer length");
   }
   return RC_SUCCESS;
 }
@@ -71,9 +69,10 @@ struct PackageHead {
 // so a package placed beyond them must not stand in for one that is still missing.
 class PacketDump {
  public:
-  PacketDump(std::span<uint8_t> buffer, int32_t total, ProgressCallback progress,
-             CancelCheck cancel)
-      : buffer_(buffer),
+  PacketDump(Link& link, std::span<uint8_t> buffer, int32_t total,
+             const ProgressCallback& progress, const CancelCheck& cancel)
+      : link_(link),
+        buffer_(buffer),
         total_(total),
         progress_(progress),
         cancel_(cancel),
@@ -97,35 +96,35 @@ class PacketDump {
         Accept(head);
       }
       if (!SendReturnHead(bodyResult == RC_SUCCESS ? kAnswerOk : kAnswerError, head.number)) {
-        return Fail(OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send return packet head ");
+        return Fail(link_, OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send return packet head ");
       }
     }
     return RC_SUCCESS;
   }
 
  private:
-  bool Canceled() const { return UserCanceled(OP_DUMP, cancel_); }
+  bool Canceled() const { return UserCanceled(link_, OP_DUMP, cancel_); }
 
   int32_t ReceiveHead(PackageHead& head) {
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
-    if (ComWriteByte(kHeadFlag) != 1) {
-      return Fail(OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send packet head flag 'H' ");
+    if (ComWriteByte(link_.Port(), kHeadFlag) != 1) {
+      return Fail(link_, OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send packet head flag 'H' ");
     }
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
-    if (!ReceiveU32BE(head.number, kHeadFieldBudget)) {
-      return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read package number");
+    if (!ReceiveU32BE(link_, head.number, kHeadFieldBudget)) {
+      return Fail(link_, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read package number");
     }
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
-    if (!ReceiveU32BE(head.length, kHeadFieldBudget)) {
-      return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read package length");
+    if (!ReceiveU32BE(link_, head.length, kHeadFieldBudget)) {
+      return Fail(link_, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read package length");
     }
-    const bool checked = protocolVersion >= kFirstHeadCrcVersion;
+    const bool checked = link_.ProtocolVersion() >= kHeadCrcVersion;
     if (checked) {
       if (const int32_t crcs = CheckHeadCrcs(head); crcs != RC_SUCCESS) {
         return crcs;
@@ -134,23 +133,23 @@ class PacketDump {
     if (const int32_t place = CheckPlace(head); place != RC_SUCCESS) {
       return place;
     }
-    if (checked && ComWriteByte(kHeadGood) != 1) {
-      return Fail(OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send flag 'G' ");
+    if (checked && ComWriteByte(link_.Port(), kHeadGood) != 1) {
+      return Fail(link_, OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send flag 'G' ");
     }
     return RC_SUCCESS;
   }
 
   int32_t CheckHeadCrcs(const PackageHead& head) const {
     uint32_t numberCrc = 0;
-    if (!ReceiveU32BE(numberCrc, kHeadFieldBudget)) {
-      return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read packet number CRC");
+    if (!ReceiveU32BE(link_, numberCrc, kHeadFieldBudget)) {
+      return Fail(link_, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read packet number CRC");
     }
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
     uint32_t lengthCrc = 0;
-    if (!ReceiveU32BE(lengthCrc, kHeadFieldBudget)) {
-      return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read packet length CRC");
+    if (!ReceiveU32BE(link_, lengthCrc, kHeadFieldBudget)) {
+      return Fail(link_, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read packet length CRC");
     }
     if (Canceled()) {
       return RC_USER_CANCELED;
@@ -159,8 +158,8 @@ class PacketDump {
       return RC_SUCCESS;
     }
     // This 'H' rejects the head; the next cycle's 'H' asks for a fresh one.
-    if (ComWriteByte(kHeadFlag) != 1) {
-      return Fail(OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send packet head flag 'H' ");
+    if (ComWriteByte(link_.Port(), kHeadFlag) != 1) {
+      return Fail(link_, OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send packet head flag 'H' ");
     }
     return kHeadRejected;
   }
@@ -168,10 +167,10 @@ class PacketDump {
   // A package must fit the package buffer and its place in the caller's buffer.
   int32_t CheckPlace(const PackageHead& head) const {
     if (head.length > static_cast<uint32_t>(kPackageSize)) {
-      return Fail(OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package length error");
+      return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package length error");
     }
     if (uint64_t{head.number} * kPackageSize + head.length > buffer_.size()) {
-      return Fail(OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package beyond dump buffer");
+      return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package beyond dump buffer");
     }
     return RC_SUCCESS;
   }
@@ -180,7 +179,7 @@ class PacketDump {
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
-    if (!ReceiveBytes(package_.data(), kBodyStart, kBodyStartBudget)) {
+    if (!ReceiveBytes(link_, package_.data(), kBodyStart, kBodyStartBudget)) {
       return kPackageRejected;
     }
     if (std::equal(kBlankMarker.begin(), kBlankMarker.end(), package_.begin())) {
@@ -188,16 +187,16 @@ class PacketDump {
     }
     const auto length = static_cast<int32_t>(head.length);
     if (length < kBodyStart) {
-      return Fail(OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package length error");
+      return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package length error");
     }
-    if (!ReceiveBytes(package_.data() + kBodyStart, length - kBodyStart, kBodyRestBudget)) {
+    if (!ReceiveBytes(link_, package_.data() + kBodyStart, length - kBodyStart, kBodyRestBudget)) {
       return kPackageRejected;
     }
     if (Canceled()) {
       return RC_USER_CANCELED;
     }
     uint32_t crc = 0;
-    if (!ReceiveU32BE(crc, kBodyCrcBudget) ||
+    if (!ReceiveU32BE(link_, crc, kBodyCrcBudget) ||
         crc != Crc32Update(kCrcStart, package_.data(), length)) {
       return kPackageRejected;
     }
@@ -235,13 +234,14 @@ class PacketDump {
     std::copy(numberBytes.begin(), numberBytes.end(), head.begin() + 1);
     const std::array<uint8_t, 4> crc = U32BE(Crc32Update(kCrcStart, head.data(), 5));
     std::copy(crc.begin(), crc.end(), head.begin() + 5);
-    return ComWrite(head.data(), 9) == 9;
+    return ComWrite(link_.Port(), head.data(), 9) == 9;
   }
 
+  Link& link_;
   std::span<uint8_t> buffer_;
   int32_t total_;
-  ProgressCallback progress_;
-  CancelCheck cancel_;
+  const ProgressCallback& progress_;
+  const CancelCheck& cancel_;
   std::vector<uint32_t> acceptedLengths_;
   int64_t received_ = 0;
   std::array<uint8_t, kPackageSize> package_{};
@@ -249,49 +249,51 @@ class PacketDump {
 
 }  // namespace
 
-int32_t Dump(std::span<uint8_t> buffer, int32_t& length, ProgressCallback progress,
-             CancelCheck cancel, uint32_t address, uint32_t count) {
-  if (protocolVersion < kFirstPacketVersion) {
-    return DumpPlain(buffer, length, progress, cancel);
+int32_t Dump(Link& link, std::span<uint8_t> buffer, int32_t& length,
+             const ProgressCallback& progress, const CancelCheck& cancel, uint32_t address,
+             uint32_t count) {
+  if (link.ProtocolVersion() < kPacketVersion) {
+    return DumpPlain(link, buffer, length, progress, cancel);
   }
-  return DumpPackets(buffer, length, progress, cancel, address, count);
+  return DumpPackets(link, buffer, length, progress, cancel, address, count);
 }
 
-int32_t DumpPlain(std::span<uint8_t> buffer, int32_t& length, ProgressCallback progress,
-                  CancelCheck cancel) {
-  if (const int32_t opened = OpenDump("dump\r", buffer, length); opened != RC_SUCCESS) {
+int32_t DumpPlain(Link& link, std::span<uint8_t> buffer, int32_t& length,
+                  const ProgressCallback& progress, const CancelCheck& cancel) {
+  if (const int32_t opened = OpenDump(link, "dump\r", buffer, length); opened != RC_SUCCESS) {
     return opened;
   }
-  if (ComWriteByte(kAnswerOk) != 1) {
-    return Fail(OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send answer error");
+  if (ComWriteByte(link.Port(), kAnswerOk) != 1) {
+    return Fail(link, OP_DUMP, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send answer error");
   }
   const int32_t total = length;
   for (int32_t index = 0; index < total; ++index) {
-    if (UserCanceled(OP_DUMP, cancel)) {
+    if (UserCanceled(link, OP_DUMP, cancel)) {
       return RC_USER_CANCELED;
     }
-    if (!ReceiveByte(buffer[static_cast<size_t>(index)], kPlainByteBudget)) {
-      return Fail(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read dump data error");
+    if (!ReceiveByte(link, buffer[static_cast<size_t>(index)], kPlainByteBudget)) {
+      return Fail(link, OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "Read dump data error");
     }
     if (index % kPlainReportStep == 0 || index == total - 1) {
       Report(progress, Percent(index + 1, total));
     }
   }
   uint32_t crc = 0;
-  if (!ReceiveU32BE(crc, kPlainCrcBudget)) {
+  if (!ReceiveU32BE(link, crc, kPlainCrcBudget)) {
     return RC_SUCCESS;  // some targets send no CRC: the data stands unchecked
   }
   if (crc != Crc32Update(kCrcStart, buffer.data(), total)) {
-    return Fail(OP_DUMP, STEP_CHECK_CRC, RC_READ_DATA_ERROR);
+    return Fail(link, OP_DUMP, STEP_CHECK_CRC, RC_READ_DATA_ERROR);
   }
   return RC_SUCCESS;
 }
 
-int32_t DumpPackets(std::span<uint8_t> buffer, int32_t& length, ProgressCallback progress,
-                    CancelCheck cancel, uint32_t address, uint32_t count) {
+int32_t DumpPackets(Link& link, std::span<uint8_t> buffer, int32_t& length,
+                    const ProgressCallback& progress, const CancelCheck& cancel,
+                    uint32_t address, uint32_t count) {
   const std::string line = "dump " + std::to_string(address) + " " + std::to_string(count) + "\r";
-  if (const int32_t opened = OpenDump(line, buffer, length); opened != RC_SUCCESS) {
+  if (const int32_t opened = OpenDump(link, line, buffer, length); opened != RC_SUCCESS) {
     return opened;
   }
-  return PacketDump(buffer, length, progress, cancel).Run();
+  return PacketDump(link, buffer, length, progress, cancel).Run();
 }

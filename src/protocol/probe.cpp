@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "errors/error_record.h"
-#include "platform/serial_driver.h"
 #include "protocol/crc32.h"
+#include "protocol/protocol_version.h"
 #include "protocol/wire.h"
 #include "serial/serial_port.h"
 
@@ -21,9 +21,10 @@ constexpr std::string_view kProbeCommand = "comtest 10\r";
 constexpr std::string_view kTestPattern = "zeq  DVB-S";
 
 constexpr size_t kInfoBufferSize = 2048;
-// Two leading bytes of 0xB721 or more announce the protocol version (0xB700 + version).
+// Two leading bytes of 0xB721 or more announce the protocol version (0xB700 + version); no
+// block is that long.
 constexpr uint32_t kAnnouncementBase = 0xB700;
-constexpr uint32_t kFirstAnnouncement = 0xB721;
+constexpr uint32_t kFirstAnnouncement = kAnnouncementBase + kHeadCrcVersion;
 constexpr int32_t kFirstLengthBudget = 1000;
 constexpr int32_t kShortBudget = 100;
 constexpr int32_t kBlockBudget = 5000;
@@ -32,15 +33,15 @@ constexpr size_t kEntriesOffset = 2;
 constexpr size_t kEntrySize = 128;
 constexpr size_t kTextSize = 16;
 
-bool ProbeOnce() {
-  platform::Sleep(kCommandPauseMs);
-  ComFlush();
-  if (SendCommand(kProbeCommand, kProbeEchoBudget) != RC_SUCCESS) {
+bool ProbeOnce(Link& link) {
+  link.Sleep(kCommandPauseMs);
+  ComFlush(link.Port());
+  if (SendCommand(link, kProbeCommand, kProbeEchoBudget) != RC_SUCCESS) {
     // The target may hold part of the command line: end it so the next try starts clean.
-    ComWriteByte('\r');
+    ComWriteByte(link.Port(), '\r');
     return false;
   }
-  return SendCommand(kTestPattern, kEchoBudget) == RC_SUCCESS;
+  return SendCommand(link, kTestPattern, kEchoBudget) == RC_SUCCESS;
 }
 
 uint32_t FlashSizeOf(uint8_t flashType) {
@@ -70,37 +71,37 @@ uint32_t FlashSizeOf(uint8_t flashType) {
 }
 
 // Steps past an optional version announcement to the length of the information block.
-int32_t ReceiveBlockLength(TargetInfo& info, uint32_t& length) {
+int32_t ReceiveBlockLength(Link& link, TargetInfo& info, uint32_t& length) {
   uint8_t bytes[2];
-  if (!ReceiveBytes(bytes, 2, kFirstLengthBudget)) {
-    return Fail(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT,
+  if (!ReceiveBytes(link, bytes, 2, kFirstLengthBudget)) {
+    return Fail(link, OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT,
                 "Read version info or chunk info buffer length");
   }
   length = ReadU16BE(bytes);
-  info.protocolVersion = protocolVersion;
+  info.protocolVersion = link.ProtocolVersion();
   if (length < kFirstAnnouncement) {
     return RC_SUCCESS;
   }
-  protocolVersion = length - kAnnouncementBase;
-  info.protocolVersion = protocolVersion;
-  if (!ReceiveBytes(bytes, 2, kShortBudget)) {
-    return Fail(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read chunk info buffer length");
+  link.SetProtocolVersion(length - kAnnouncementBase);
+  info.protocolVersion = link.ProtocolVersion();
+  if (!ReceiveBytes(link, bytes, 2, kShortBudget)) {
+    return Fail(link, OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read chunk info buffer length");
   }
   length = ReadU16BE(bytes);
   return RC_SUCCESS;
 }
 
-int32_t ReceiveBlock(std::span<uint8_t> block) {
+int32_t ReceiveBlock(Link& link, std::span<uint8_t> block) {
   const auto size = static_cast<int32_t>(block.size());
-  if (!ReceiveBytes(block.data(), size, kBlockBudget)) {
-    return Fail(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read chunk info");
+  if (!ReceiveBytes(link, block.data(), size, kBlockBudget)) {
+    return Fail(link, OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read chunk info");
   }
   uint32_t crc = 0;
-  if (!ReceiveU32BE(crc, kShortBudget)) {
-    return Fail(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read 4B CRC");
+  if (!ReceiveU32BE(link, crc, kShortBudget)) {
+    return Fail(link, OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read 4B CRC");
   }
   if (crc != Crc32Update(kCrcStart, block.data(), size)) {
-    return Fail(OP_VERSION, STEP_CHECK_CRC, RC_READ_DATA_ERROR);
+    return Fail(link, OP_VERSION, STEP_CHECK_CRC, RC_READ_DATA_ERROR);
   }
   return RC_SUCCESS;
 }
@@ -142,34 +143,34 @@ void DecodeBlock(std::span<const uint8_t, kInfoBufferSize> block, uint32_t lengt
 
 }  // namespace
 
-int32_t ComTest(ProgressCallback progress, CancelCheck cancel) {
-  ComFlush();
+int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck& cancel) {
+  ComFlush(link.Port());
   for (int32_t attempt = 0; attempt < kProbeTries; ++attempt) {
     if (CancelRequested(cancel)) {
-      return Fail(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
+      return Fail(link, OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
     }
     Report(progress, attempt);
-    if (ProbeOnce()) {
+    if (ProbeOnce(link)) {
       return RC_SUCCESS;
     }
   }
-  return Fail(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED);
+  return Fail(link, OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED);
 }
 
-int32_t ReadTargetInfo(TargetInfo& info) {
-  if (const int32_t sent = SendCommandLineFor(OP_VERSION, "version -r\r"); sent != RC_SUCCESS) {
+int32_t ReadTargetInfo(Link& link, TargetInfo& info) {
+  if (const int32_t sent = SendCommandLineFor(link, OP_VERSION, "version -r\r"); sent != RC_SUCCESS) {
     return sent;
   }
   std::array<uint8_t, kInfoBufferSize> block{};
   uint32_t length = 0;
-  if (const int32_t received = ReceiveBlockLength(info, length); received != RC_SUCCESS) {
+  if (const int32_t received = ReceiveBlockLength(link, info, length); received != RC_SUCCESS) {
     return received;
   }
   // The rest of an oversized block is left unread: the job ends here and the port with it.
   if (length > block.size()) {
-    return Fail(OP_VERSION, STEP_CHECK_RESULT, RC_READ_DATA_ERROR, "Read chunk info");
+    return Fail(link, OP_VERSION, STEP_CHECK_RESULT, RC_READ_DATA_ERROR, "Read chunk info");
   }
-  if (const int32_t received = ReceiveBlock(std::span(block).first(length));
+  if (const int32_t received = ReceiveBlock(link, std::span(block).first(length));
       received != RC_SUCCESS) {
     return received;
   }

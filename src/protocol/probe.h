@@ -3,11 +3,15 @@
 #include <cstdint>
 
 #include "protocol/command.h"
+#include "protocol/link.h"
 #include "protocol/target_info.h"
 
 // Finds the bootloader: up to 100 tries of "comtest 10\r" and the 10-byte test pattern.
-// progress (may be null) gets the try number before each try. Returns 0, 6 or 7.
-int32_t ComTest(ProgressCallback progress, CancelCheck cancel);
+// progress (may be empty) gets the try number before each try. Returns RC_SUCCESS,
+// RC_USER_CANCELED or RC_TARGET_NOT_CONNECTED.
+int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck& cancel);
 
-// Sends "version -r\r" and reads the flash information into info. Returns 0, 5, 8 or 23.
-int32_t ReadTargetInfo(TargetInfo& info);
+// Sends "version -r\r" and reads the flash information into info; a version the box announces
+// becomes the link's. Returns RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT or
+// RC_READ_DATA_ERROR.
+int32_t ReadTargetInfo(Link& link, TargetInfo& info);

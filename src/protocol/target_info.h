@@ -27,10 +27,6 @@ struct TargetInfo {
   uint32_t flashSize;
   uint32_t flashParam;
   uint32_t chunkCount;
-  uint32_t protocolVersion;
+  uint32_t protocolVersion;  // in effect after the information was read
   ChunkInfo chunks[kMaxChunks];
 };
-
-// Selects the transfer and dump wire forms: 32 at start, 16 or 32 from setting.txt, replaced by
-// the version a target announces.
-extern uint32_t protocolVersion;

@@ -6,7 +6,7 @@
 
 #include "errors/error_record.h"
 #include "protocol/crc32.h"
-#include "protocol/target_info.h"
+#include "protocol/protocol_version.h"
 #include "protocol/wire.h"
 #include "serial/serial_port.h"
 
@@ -34,7 +34,8 @@ struct Package {
   int32_t size;
 };
 
-using Attempt = int32_t (*)(const Sender& sender, const Package& package, uint32_t number);
+using Attempt = int32_t (*)(Link& link, const Sender& sender, const Package& package,
+                            uint32_t number);
 
 // A package number as the headed form sends it: the number and the CRC of its four bytes.
 std::array<uint8_t, 8> NumberWithCrc(uint32_t number) {
@@ -43,64 +44,64 @@ std::array<uint8_t, 8> NumberWithCrc(uint32_t number) {
   return {bytes[0], bytes[1], bytes[2], bytes[3], crc[0], crc[1], crc[2], crc[3]};
 }
 
-int32_t OpenTransfer(const Sender& sender, const char* word, int32_t length) {
-  return SendCommandLineFor(sender.operation,
+int32_t OpenTransfer(Link& link, const Sender& sender, const char* word, int32_t length) {
+  return SendCommandLineFor(link, sender.operation,
                             std::string(word) + " " + std::to_string(length) + "\r");
 }
 
-int32_t SendPackage(const Sender& sender, const Package& package) {
-  if (ComWrite(package.data, package.size) != package.size) {
-    return Fail(sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send one package data");
+int32_t SendPackage(Link& link, const Sender& sender, const Package& package) {
+  if (ComWrite(link.Port(), package.data, package.size) != package.size) {
+    return Fail(link, sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send one package data");
   }
   const std::array<uint8_t, 4> crc = U32BE(Crc32Update(kCrcStart, package.data, package.size));
-  if (ComWrite(crc.data(), 4) != 4) {
-    return Fail(sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, sender.crcRemark);
+  if (ComWrite(link.Port(), crc.data(), 4) != 4) {
+    return Fail(link, sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, sender.crcRemark);
   }
   return RC_SUCCESS;
 }
 
 // The target's verdict on a package: 'O' or 'E'; anything else ends the transfer.
-int32_t ReceiveVerdict(const Sender& sender, uint8_t& verdict) {
-  if (!ReceiveByte(verdict, kVerdictBudget)) {
-    return Fail(sender.operation, STEP_READ_RESULT, RC_READ_TIMEOUT);
+int32_t ReceiveVerdict(Link& link, const Sender& sender, uint8_t& verdict) {
+  if (!ReceiveByte(link, verdict, kVerdictBudget)) {
+    return Fail(link, sender.operation, STEP_READ_RESULT, RC_READ_TIMEOUT);
   }
   if (verdict != kAnswerOk && verdict != kAnswerError) {
-    return Fail(sender.operation, STEP_CHECK_RESULT, RC_TARGET_REPLY_UNRECOGNIZED);
+    return Fail(link, sender.operation, STEP_CHECK_RESULT, RC_TARGET_REPLY_UNRECOGNIZED);
   }
   return RC_SUCCESS;
 }
 
-int32_t SendVerifiedPackage(const Sender& sender, const Package& package) {
-  if (const int32_t sent = SendPackage(sender, package); sent != RC_SUCCESS) {
+int32_t SendVerifiedPackage(Link& link, const Sender& sender, const Package& package) {
+  if (const int32_t sent = SendPackage(link, sender, package); sent != RC_SUCCESS) {
     return sent;
   }
   uint8_t verdict = 0;
-  if (const int32_t answered = ReceiveVerdict(sender, verdict); answered != RC_SUCCESS) {
+  if (const int32_t answered = ReceiveVerdict(link, sender, verdict); answered != RC_SUCCESS) {
     return answered;
   }
   return verdict == kAnswerOk ? RC_SUCCESS : kAttemptFailed;
 }
 
-int32_t PlainAttempt(const Sender& sender, const Package& package, uint32_t /*number*/) {
-  return SendVerifiedPackage(sender, package);
+int32_t PlainAttempt(Link& link, const Sender& sender, const Package& package, uint32_t /*number*/) {
+  return SendVerifiedPackage(link, sender, package);
 }
 
-int32_t HeadedAttempt(const Sender& sender, const Package& package, uint32_t number) {
+int32_t HeadedAttempt(Link& link, const Sender& sender, const Package& package, uint32_t number) {
   const std::array<uint8_t, 8> numbered = NumberWithCrc(number);
   std::array<uint8_t, 9> head{kHeadFlag};
   std::copy(numbered.begin(), numbered.end(), head.begin() + 1);
-  if (ComWrite(head.data(), 9) != 9) {
-    return Fail(sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send 9B package head");
+  if (ComWrite(link.Port(), head.data(), 9) != 9) {
+    return Fail(link, sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send 9B package head");
   }
   uint8_t answer = 0;
-  if (!ReceiveByte(answer, kHeadAnswerBudget) || answer != kHeadAccepted) {
+  if (!ReceiveByte(link, answer, kHeadAnswerBudget) || answer != kHeadAccepted) {
     return kAttemptFailed;
   }
-  if (const int32_t verified = SendVerifiedPackage(sender, package); verified != RC_SUCCESS) {
+  if (const int32_t verified = SendVerifiedPackage(link, sender, package); verified != RC_SUCCESS) {
     return verified;
   }
   std::array<uint8_t, 8> confirmation{};
-  if (!ReceiveBytes(confirmation.data(), 8, kConfirmationBudget) || confirmation != numbered) {
+  if (!ReceiveBytes(link, confirmation.data(), 8, kConfirmationBudget) || confirmation != numbered) {
     return kAttemptFailed;
   }
   return RC_SUCCESS;
@@ -108,20 +109,21 @@ int32_t HeadedAttempt(const Sender& sender, const Package& package, uint32_t num
 
 // Sends the block package by package; each package is sent again after a failed attempt, and
 // the second failed attempt in a row ends the transfer.
-int32_t SendPackages(const Sender& sender, const uint8_t* data, int32_t length,
-                     ProgressCallback progress, CancelCheck cancel, Attempt attempt) {
+int32_t SendPackages(Link& link, const Sender& sender, const uint8_t* data, int32_t length,
+                     const ProgressCallback& progress, const CancelCheck& cancel,
+                     Attempt attempt) {
   int32_t accepted = 0;
   int32_t failedAttempts = 0;
   uint32_t number = 0;
   while (accepted < length) {
     if (failedAttempts >= kMaxAttempts) {
-      return Fail(sender.operation, STEP_SEND_DATA, RC_RETRIES_EXHAUSTED);
+      return Fail(link, sender.operation, STEP_SEND_DATA, RC_RETRIES_EXHAUSTED);
     }
-    if (UserCanceled(sender.operation, cancel)) {
+    if (UserCanceled(link, sender.operation, cancel)) {
       return RC_USER_CANCELED;
     }
     const Package package{data + accepted, std::min(kPackageSize, length - accepted)};
-    const int32_t result = attempt(sender, package, number);
+    const int32_t result = attempt(link, sender, package, number);
     if (result == kAttemptFailed) {
       ++failedAttempts;
       continue;
@@ -139,38 +141,41 @@ int32_t SendPackages(const Sender& sender, const uint8_t* data, int32_t length,
 
 }  // namespace
 
-int32_t Transfer(const uint8_t* data, int32_t length, ProgressCallback progress,
-                 CancelCheck cancel) {
-  return protocolVersion < kFirstPacketVersion ? TransferPlain(data, length, progress, cancel)
-                                               : TransferHeaded(data, length, progress, cancel);
+int32_t Transfer(Link& link, const uint8_t* data, int32_t length,
+                 const ProgressCallback& progress, const CancelCheck& cancel) {
+  return link.ProtocolVersion() < kPacketVersion
+             ? TransferPlain(link, data, length, progress, cancel)
+             : TransferHeaded(link, data, length, progress, cancel);
 }
 
-int32_t TransferPlain(const uint8_t* data, int32_t length, ProgressCallback progress,
-                      CancelCheck cancel) {
-  if (const int32_t opened = OpenTransfer(kTransfer, "transfer", length); opened != RC_SUCCESS) {
-    return opened;
-  }
-  return SendPackages(kTransfer, data, length, progress, cancel, PlainAttempt);
-}
-
-int32_t TransferHeaded(const uint8_t* data, int32_t length, ProgressCallback progress,
-                       CancelCheck cancel) {
-  if (const int32_t opened = OpenTransfer(kTransfer, "transfer", length); opened != RC_SUCCESS) {
-    return opened;
-  }
-  return SendPackages(kTransfer, data, length, progress, cancel, HeadedAttempt);
-}
-
-int32_t TransferRaw(const uint8_t* data, int32_t length, ProgressCallback progress,
-                    CancelCheck cancel) {
-  constexpr int32_t kGoAheadBudget = 1000;
-  if (const int32_t opened = OpenTransfer(kTransferRaw, "transferraw", length);
+int32_t TransferPlain(Link& link, const uint8_t* data, int32_t length,
+                      const ProgressCallback& progress, const CancelCheck& cancel) {
+  if (const int32_t opened = OpenTransfer(link, kTransfer, "transfer", length);
       opened != RC_SUCCESS) {
     return opened;
   }
-  if (const int32_t goAhead = ReceiveGoAhead(OP_TRANSFERRAW, kGoAheadBudget);
+  return SendPackages(link, kTransfer, data, length, progress, cancel, PlainAttempt);
+}
+
+int32_t TransferHeaded(Link& link, const uint8_t* data, int32_t length,
+                       const ProgressCallback& progress, const CancelCheck& cancel) {
+  if (const int32_t opened = OpenTransfer(link, kTransfer, "transfer", length);
+      opened != RC_SUCCESS) {
+    return opened;
+  }
+  return SendPackages(link, kTransfer, data, length, progress, cancel, HeadedAttempt);
+}
+
+int32_t TransferRaw(Link& link, const uint8_t* data, int32_t length,
+                    const ProgressCallback& progress, const CancelCheck& cancel) {
+  constexpr int32_t kGoAheadBudget = 1000;
+  if (const int32_t opened = OpenTransfer(link, kTransferRaw, "transferraw", length);
+      opened != RC_SUCCESS) {
+    return opened;
+  }
+  if (const int32_t goAhead = ReceiveGoAhead(link, OP_TRANSFERRAW, kGoAheadBudget);
       goAhead != RC_SUCCESS) {
     return goAhead;
   }
-  return SendPackages(kTransferRaw, data, length, progress, cancel, PlainAttempt);
+  return SendPackages(link, kTransferRaw, data, length, progress, cancel, PlainAttempt);
 }

@@ -41,9 +41,11 @@ std::string PathFromText(const QString& text) {
 
 }  // namespace
 
-ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs)
+ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs,
+                     const UpgradeSettingsRecord& settings)
     : QFrame(&parent),
       dialogs_(dialogs),
+      settings_(settings),
       controls_(kChunkPageTemplate, *this, SinkPage(*this)),
       icons_(LoadChunkIcons()) {
   auto& list = List();
@@ -67,7 +69,8 @@ QString ChunkPage::ChunkName(int32_t index) const {
   return QString::fromLatin1(name, static_cast<qsizetype>(strnlen(name, sizeof(ChunkInfo::name))));
 }
 
-bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count) {
+bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
+                              const BootVersionText& bootVersion) {
   chunks_ = nullptr;
   chunkCount_ = 0;
   selections_.clear();
@@ -76,16 +79,17 @@ bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count) {
   }
   chunks_ = chunks;
   chunkCount_ = count;
+  bootVersion_ = bootVersion;
   selections_.resize(static_cast<size_t>(count));
   auto& bootBox = controls_.Get<QCheckBox>(kIncludeBootBox);
-  bootBox.setVisible(UpgradeSettings.includeBootOption != 0);
-  if (UpgradeSettings.includeBootOption == 0) {
+  bootBox.setVisible(settings_.includeBootOption != 0);
+  if (settings_.includeBootOption == 0) {
     bootBox.setChecked(false);
   }
   auto& list = List();
   list.clear();
   for (int32_t index = 0; index < count; ++index) {
-    if (IsMaskedChunk(chunks[index].id)) {
+    if (IsMaskedChunk(settings_, chunks[index].id)) {
       continue;
     }
     auto* item = new QTreeWidgetItem(&list, {ChunkName(index)});
@@ -132,10 +136,10 @@ int32_t ChunkPage::SelectedItem() const {
 }
 
 bool ChunkPage::ValidateSelection() {
-  updateAllChunks_ = controls_.Get<QCheckBox>(kUpdateAllBox).isChecked() ? 1 : 0;
-  includeBootloader_ = controls_.Get<QCheckBox>(kIncludeBootBox).isChecked() ? 1 : 0;
+  updateAllChunks_ = controls_.Get<QCheckBox>(kUpdateAllBox).isChecked();
+  includeBootloader_ = controls_.Get<QCheckBox>(kIncludeBootBox).isChecked();
   imagePath_ = PathFromText(controls_.Get<QLineEdit>(kImagePathField).text());
-  if (updateAllChunks_ != 0) {
+  if (updateAllChunks_) {
     if (!imagePath_.empty()) {
       return true;
     }
@@ -171,8 +175,8 @@ void ChunkPage::OnOpenFile() {
   }
   const std::vector<int32_t> indices = ItemChunkIndices();
   const ChunkListModel model{std::span<const ChunkInfo>(chunks_, static_cast<size_t>(chunkCount_)),
-                             selections_, indices};
-  if (ChooseChunkFile(position, model, dialogs_) == 1) {
+                             selections_, indices, bootVersion_};
+  if (ChooseChunkFile(position, model, dialogs_)) {
     SetItemChosen(position, true);
   }
 }
@@ -197,7 +201,7 @@ void ChunkPage::OnListContextMenu(const QPoint& /*at*/) {
     return;
   }
   QMenu menu(this);
-  for (const MenuItemSpec& entry : kChunkMenu) {
+  for (const MenuEntry& entry : kChunkMenu) {
     menu.addAction(QString::fromLatin1(entry.text))->setData(entry.command);
   }
   if (const QAction* chosen = menu.exec(QCursor::pos())) {

@@ -11,7 +11,7 @@
 
 #include "image/chunk_selection.h"
 #include "image/dialog_service.h"
-#include "protocol/target_info.h"
+#include "image/settings.h"
 #include "ui/dialog_builder.h"
 #include "workflow/upgrade_job.h"
 
@@ -19,11 +19,13 @@
 // own for each chosen chunk of the target's list.
 class ChunkPage final : public QFrame {
  public:
-  ChunkPage(QWidget& parent, DialogService& dialogs);
+  // settings: the loaded setting.txt (bootloader option, masked chunks).
+  ChunkPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings);
 
-  // Lists the target's chunks, leaving out the masked ones, and drops every earlier choice.
-  // False (and the list unchanged) when there are no chunks.
-  bool FillChunkList(const ChunkInfo* chunks, int32_t count);
+  // Lists the target's chunks, leaving out the masked ones, and drops every earlier choice. An
+  // image chosen for one chunk must carry bootVersion. False (and the list unchanged) when
+  // there are no chunks.
+  bool FillChunkList(const ChunkInfo* chunks, int32_t count, const BootVersionText& bootVersion);
   // Marks a list item as having a file (tick, "name:    path") or not (page symbol, name; the
   // chunk's file is forgotten).
   void SetItemChosen(int32_t position, bool chosen);
@@ -50,12 +52,14 @@ class ChunkPage final : public QFrame {
   QString ChunkName(int32_t index) const;
 
   DialogService& dialogs_;
+  const UpgradeSettingsRecord& settings_;
   DialogControls controls_;
   std::array<QIcon, 2> icons_;
   const ChunkInfo* chunks_ = nullptr;
   int32_t chunkCount_ = 0;
+  BootVersionText bootVersion_{};
   std::vector<ChunkSelection> selections_;
-  int32_t updateAllChunks_ = 1;
-  int32_t includeBootloader_ = 0;
+  bool updateAllChunks_ = true;
+  bool includeBootloader_ = false;
   std::string imagePath_;
 };

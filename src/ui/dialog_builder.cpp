@@ -33,7 +33,7 @@ constexpr int kSystemFacePoints = 10;
 // The letters whose mean width is a font's horizontal base unit.
 constexpr const char* kAverageWidthSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-QWidget* MakePicture(const ControlSpec& entry, QSize size) {
+QWidget* MakePicture(const ControlEntry& entry, QSize size) {
   auto* picture = new QLabel;
   const QPixmap source(QString::fromUtf8(entry.caption));
   picture->setPixmap(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -41,7 +41,7 @@ QWidget* MakePicture(const ControlSpec& entry, QSize size) {
   return picture;
 }
 
-QWidget* MakePushButton(const ControlSpec& entry) {
+QWidget* MakePushButton(const ControlEntry& entry) {
   auto* button = new QPushButton(QString::fromUtf8(entry.caption));
   // Enter never presses a button that merely has the focus; only a template's default does.
   button->setAutoDefault(false);
@@ -49,7 +49,7 @@ QWidget* MakePushButton(const ControlSpec& entry) {
   return button;
 }
 
-QWidget* MakeCheckBox(const ControlSpec& entry) {
+QWidget* MakeCheckBox(const ControlEntry& entry) {
   auto* box = new QCheckBox(QString::fromUtf8(entry.caption));
   box->setChecked((entry.flags & kChecked) != 0);
   return box;
@@ -67,7 +67,7 @@ QWidget* MakeReportList() {
   return list;
 }
 
-QWidget* MakeTextField(const ControlSpec& entry) {
+QWidget* MakeTextField(const ControlEntry& entry) {
   auto* field = new QLineEdit(QString::fromUtf8(entry.caption));
   field->setReadOnly((entry.flags & kReadOnly) != 0);
   return field;
@@ -81,7 +81,7 @@ QWidget* MakeProgressBar() {
   return bar;
 }
 
-QWidget* MakeControl(const ControlSpec& entry, QSize size) {
+QWidget* MakeControl(const ControlEntry& entry, QSize size) {
   const QString caption = QString::fromUtf8(entry.caption);
   switch (entry.kind) {
     case ControlKind::Picture:
@@ -109,7 +109,7 @@ QWidget* MakeControl(const ControlSpec& entry, QSize size) {
 // A drop-down list's template height is that of its open list; closed, it is as high as its
 // font needs. Captions of texts and check boxes are never cut: when the desktop's font is
 // wider than the template allowed for, they grow to the right.
-QRect PlacedRect(const ControlSpec& entry, QRect rect, const QWidget& control) {
+QRect PlacedRect(const ControlEntry& entry, QRect rect, const QWidget& control) {
   switch (entry.kind) {
     case ControlKind::DropDownList:
       rect.setHeight(control.sizeHint().height());
@@ -154,7 +154,7 @@ DialogControls::DialogControls(const DialogTemplate& dialog, QWidget& host, QPoi
   units_ = BaseUnitsOf(font);
   const QSize client = ToPixels({0, 0, dialog.width, dialog.height}, units_).size();
   host.setFixedSize(client + QSize(2 * origin.x(), 2 * origin.y()));
-  for (const ControlSpec& entry : dialog.controls) {
+  for (const ControlEntry& entry : dialog.controls) {
     const QRect rect = ToPixels(entry.rect, units_).translated(origin);
     QWidget* control = MakeControl(entry, rect.size());
     control->setParent(&host);

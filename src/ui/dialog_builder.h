@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "ui/dialog_template.h"
+#include "resources/dialog_template.h"
 
 // A font's dialog base units: its average character width and its height, in pixels.
 struct BaseUnits {

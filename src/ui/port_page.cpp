@@ -2,27 +2,24 @@
 
 #include <QComboBox>
 
-#include "platform/port_map.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "serial/serial_port.h"
 
 namespace {
 
 constexpr const char* kUploadFileFilter = "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|";
 constexpr const char* kUploadFileExtension = "abs";
 
-// What the serial layer calls port n: "\\.\COMn".
-std::string PortName(int32_t number) {
-  return "\\\\.\\COM" + std::to_string(number);
-}
-
 }  // namespace
 
-PortPage::PortPage(QWidget& parent, DialogService& dialogs, QPushButton& wizardNext,
-                   std::shared_ptr<UiGate> gate)
-    : QFrame(&parent), dialogs_(dialogs), controls_(kPortPageTemplate, *this, SinkPage(*this)) {
-  PortSettings = PortSettingsRecord{0, 115200, 2};
+PortPage::PortPage(QWidget& parent, DialogService& dialogs,
+                   const UpgradeSettingsRecord& settings, std::shared_ptr<Link> line,
+                   QPushButton& wizardNext, std::shared_ptr<UiGate> gate)
+    : QFrame(&parent),
+      dialogs_(dialogs),
+      settings_(settings),
+      line_(std::move(line)),
+      controls_(kPortPageTemplate, *this, SinkPage(*this)) {
   panel_ = new UploadPanel(*this, dialogs, wizardNext, std::move(gate),
                            [this] { RestoreAfterUpload(); });
   panel_->move(contentsRect().topLeft());
@@ -51,32 +48,35 @@ void PortPage::FillLists() {
   for (int32_t number = 1; number <= kPortCount; ++number) {
     portList.addItem(QStringLiteral("COM%1").arg(number));
     // The device the port stands for on this system, from setting.txt or the default.
-    portList.setItemData(number - 1,
-                         QString::fromStdString(platform::ResolveDevicePath(PortName(number))),
+    portList.setItemData(number - 1, QString::fromStdString(PortDevice(settings_, number)),
                          Qt::ToolTipRole);
   }
   portList.setCurrentIndex(portListIndex_);
 }
 
 void PortPage::OnPortChosen(int position) {
-  if (position >= 0) {
+  if (position >= 0 && position < kPortCount) {
     portListIndex_ = position;
-    PortSettings.portIndex = position;
   }
 }
 
 void PortPage::OnBaudChosen(int position) {
   if (position >= 0 && static_cast<size_t>(position) < BaudRates.size()) {
     baudListIndex_ = position;
-    PortSettings.baudRate = BaudRates[static_cast<size_t>(position)];
   }
 }
 
 void PortPage::OnParityChosen(int position) {
   if (position >= 0 && static_cast<size_t>(position) < ParityCodes.size()) {
     parityListIndex_ = position;
-    PortSettings.parity = ParityCodes[static_cast<size_t>(position)];
   }
+}
+
+platform::PortChoice PortPage::Choice() const {
+  const platform::LineSettings line{
+      .baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
+      .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
+  return ComPortChoice(settings_, portListIndex_ + 1, line);
 }
 
 void PortPage::ClearStatus() {
@@ -107,7 +107,7 @@ void PortPage::OnDump() {
     return;
   }
   SetListsAndDumpVisible(false);
-  panel_->StartUpload(*path);
+  panel_->StartUpload(*path, line_, Choice());
 }
 
 void PortPage::RestoreAfterUpload() {

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "image/dialog_service.h"
+#include "image/settings.h"
 #include "ui/dialog_builder.h"
 #include "ui/upload_panel.h"
+#include "workflow/job_line.h"
 
 // The rates of the baud-rate list, in list order (56000, not 56700).
 inline constexpr std::array<uint32_t, 13> BaudRates = {
@@ -22,12 +24,16 @@ inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
 inline constexpr int32_t kPortCount = 32;
 
 // The wizard's first page: port, rate and parity, two status lines and the "Dump" button, with
-// the upload panel laid over it while an upload runs. Every choice goes at once into
-// PortSettings.
+// the upload panel laid over it while an upload runs. A job started from the wizard opens the
+// port the lists show when it starts.
 class PortPage final : public QFrame {
  public:
-  PortPage(QWidget& parent, DialogService& dialogs, QPushButton& wizardNext,
-           std::shared_ptr<UiGate> gate);
+  // settings: the loaded setting.txt, which maps COM ports to devices; line: where uploads run.
+  PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings,
+           std::shared_ptr<Link> line, QPushButton& wizardNext, std::shared_ptr<UiGate> gate);
+
+  // The port, rate and parity the lists show, with one stop bit.
+  platform::PortChoice Choice() const;
 
   // Empties both status lines and enables "Dump".
   void ClearStatus();
@@ -52,6 +58,8 @@ class PortPage final : public QFrame {
   void OnParityChosen(int position);
 
   DialogService& dialogs_;
+  const UpgradeSettingsRecord& settings_;
+  std::shared_ptr<Link> line_;
   DialogControls controls_;
   UploadPanel* panel_;
   int32_t portListIndex_ = 0;

@@ -8,13 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/chunk_selection.h"
-#include "image/settings.h"
-#include "protocol/command.h"
-#include "protocol/commands.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "serial/serial_port.h"
 #include "ui/about_dialog.h"
 #include "ui/worker_events.h"
 #include "workflow/connect_worker.h"
@@ -22,35 +17,50 @@
 
 namespace {
 
-constexpr int32_t kPortPage = 0;
-constexpr int32_t kChunkPage = 1;
-constexpr int32_t kProgressPage = 2;
-
 constexpr Qt::WindowFlags kFrameWindowFlags =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
-std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(DialogService& dialogs) {
-  if (LoadSettings() != 1) {
+const UpgradeWizard::Step UpgradeWizard::kSteps[] = {
+    {State::PortPage, Input::Next, State::PortPage, &UpgradeWizard::StartConnect},
+    {State::PortPage, Input::ConnectFailed, State::PortPage, &UpgradeWizard::EndFailedConnect},
+    {State::PortPage, Input::ConnectDone, State::ChunkPage, &UpgradeWizard::ShowChunkPage},
+    {State::ChunkPage, Input::Next, State::ProgressPage, &UpgradeWizard::StartDownload},
+    {State::ChunkPage, Input::Back, State::PortPage, &UpgradeWizard::ReturnToPortPage},
+    {State::ProgressPage, Input::DownloadFailed, State::ProgressPage, &UpgradeWizard::ShowOutcome},
+    {State::ProgressPage, Input::DownloadDone, State::DownloadFinished,
+     &UpgradeWizard::ShowOutcome},
+    {State::ProgressPage, Input::Back, State::ChunkPage, &UpgradeWizard::ReturnToChunkPage},
+    {State::DownloadFinished, Input::Back, State::PortPage, &UpgradeWizard::StartOver},
+};
+
+std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(DialogService& dialogs,
+                                                     std::shared_ptr<Link> line) {
+  UpgradeSettingsRecord settings;
+  if (!LoadSettings(settings)) {
     dialogs.ShowMessage({"Fail to Read setting.txt", "", MessageIcon::Warning});
     return nullptr;
   }
-  ApplyTransferFormat();
-  return std::unique_ptr<UpgradeWizard>(new UpgradeWizard(dialogs));
+  if (!line) {
+    line = MakeJobLine(settings);
+  }
+  return std::unique_ptr<UpgradeWizard>(
+      new UpgradeWizard(dialogs, std::move(settings), std::move(line)));
 }
 
-UpgradeWizard::UpgradeWizard(DialogService& dialogs)
+UpgradeWizard::UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings,
+                             std::shared_ptr<Link> line)
     : QDialog(nullptr, kFrameWindowFlags),
       dialogs_(dialogs),
+      settings_(std::move(settings)),
+      line_(std::move(line)),
       gate_(std::make_shared<UiGate>(*this)),
-      job_(std::make_shared<UpgradeJob>()),
       controls_(kFrameTemplate, *this),
-      portPage_(new PortPage(*this, dialogs, NextButton(), gate_)),
-      chunkPage_(new ChunkPage(*this, dialogs)),
+      portPage_(new PortPage(*this, dialogs, settings_, line_, NextButton(), gate_)),
+      chunkPage_(new ChunkPage(*this, dialogs, settings_)),
       progressPage_(new ProgressPage(*this)),
-      link_(std::make_shared<WizardLink>(std::make_shared<QtWizardView>(gate_, *this))) {
-  bootVersionText.fill(0);
+      view_(std::make_shared<WizardLink>(std::make_shared<QtWizardView>(gate_, *this))) {
   setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
   chunkPage_->hide();
   progressPage_->hide();
@@ -66,8 +76,21 @@ UpgradeWizard::UpgradeWizard(DialogService& dialogs)
 }
 
 UpgradeWizard::~UpgradeWizard() {
-  link_->Detach();
+  view_->Detach();
   gate_->Detach();
+}
+
+int32_t UpgradeWizard::CurrentPage() const {
+  switch (state_) {
+    case State::PortPage:
+      return 0;
+    case State::ChunkPage:
+      return 1;
+    case State::ProgressPage:
+    case State::DownloadFinished:
+      break;
+  }
+  return 2;
 }
 
 QPushButton& UpgradeWizard::BackButton() const {
@@ -83,17 +106,34 @@ QPushButton& UpgradeWizard::ExitButton() const {
 }
 
 void UpgradeWizard::done(int result) {
-  // A worker still running goes on without the wizard: nothing it does reaches the window.
-  link_->Detach();
+  // A worker still running goes on without the wizard: nothing it does reaches the window, and
+  // it stops at its next check. An upload still waiting for the line never starts.
+  view_->Detach();
   gate_->Detach();
+  CancelJob(*line_);
+  if (const auto& upload = portPage_->Panel().Upload()) {
+    upload->Detach();
+    upload->Cancel();
+  }
   QDialog::done(result);
+}
+
+bool UpgradeWizard::WaitForWorkers(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto left = [deadline] {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()),
+                    std::chrono::milliseconds{0});
+  };
+  const bool workerEnded = worker_.JoinWithin(left());
+  const auto& upload = portPage_->Panel().Upload();
+  return (!upload || upload->WaitWithin(left())) && workerEnded;
 }
 
 void UpgradeWizard::CloseAndJoinWorkers() {
   done(QDialog::Rejected);
   worker_.Join();
   if (const auto& upload = portPage_->Panel().Upload()) {
-    upload->Detach();
     upload->Wait();
   }
 }
@@ -104,46 +144,99 @@ void UpgradeWizard::ShowPage(QWidget& hide, QWidget& show) {
 }
 
 void UpgradeWizard::OnNext() {
-  if (currentPage_ == kPortPage) {
-    portPage_->SetStatusLine1("Connect to STB, Please Wait ");
-    NextButton().setEnabled(false);
-    portPage_->DumpButton().setEnabled(false);
-    worker_ = StartConnectWorker(job_, link_);
-  } else if (currentPage_ == kChunkPage) {
-    if (!chunkPage_->ValidateSelection()) {
-      return;
-    }
-    NextButton().setEnabled(false);
-    BackButton().setEnabled(false);
-    chunkPage_->hide();
-    progressPage_->ResetProgress();
-    progressPage_->show();
-    currentPage_ = kProgressPage;
-    worker_ = StartDownloadWorker(job_, link_, chunkPage_->Choice());
-  }
+  Handle(Input::Next);
 }
 
 void UpgradeWizard::OnBack() {
-  if (downloadFinished_) {
-    downloadFinished_ = false;
-    currentPage_ = kPortPage;
-    ShowPage(*progressPage_, *portPage_);
-    portPage_->ClearStatus();
-    BackButton().setEnabled(false);
-    NextButton().setEnabled(true);
+  Handle(Input::Back);
+}
+
+void UpgradeWizard::Handle(Input input, const WorkerEvent* message) {
+  for (const Step& step : kSteps) {
+    if (step.state == state_ && step.input == input) {
+      if ((this->*step.action)(message)) {
+        state_ = step.next;
+      }
+      return;
+    }
   }
-  if (currentPage_ == kProgressPage) {
-    ShowPage(*progressPage_, *chunkPage_);
-  } else if (currentPage_ == kChunkPage) {
-    ShowPage(*chunkPage_, *portPage_);
-  } else {
-    return;
-  }
-  --currentPage_;
+}
+
+WorkerFrame UpgradeWizard::FrameForJob(ChunkChoice choice) {
+  return WorkerFrame{line_, view_, portPage_->Choice(), job_, std::move(choice)};
+}
+
+bool UpgradeWizard::StartConnect(const WorkerEvent* /*message*/) {
+  portPage_->SetStatusLine1("Connect to STB, Please Wait ");
+  NextButton().setEnabled(false);
+  portPage_->DumpButton().setEnabled(false);
+  worker_ = StartConnectWorker(FrameForJob({}));
+  return true;
+}
+
+bool UpgradeWizard::EndFailedConnect(const WorkerEvent* /*message*/) {
   NextButton().setEnabled(true);
-  if (currentPage_ == kPortPage) {
-    BackButton().setEnabled(false);
+  portPage_->DumpButton().setEnabled(true);
+  return true;
+}
+
+bool UpgradeWizard::ShowChunkPage(const WorkerEvent* message) {
+  job_ = message->Job();
+  portPage_->hide();
+  portPage_->ClearStatus();
+  const TargetInfo& info = job_.targetInfo;
+  chunkPage_->FillChunkList(info.chunks,
+                            static_cast<int32_t>(std::min(info.chunkCount, kMaxChunks)),
+                            job_.bootVersionText);
+  chunkPage_->show();
+  NextButton().setEnabled(true);
+  BackButton().setEnabled(true);
+  return true;
+}
+
+bool UpgradeWizard::StartDownload(const WorkerEvent* /*message*/) {
+  if (!chunkPage_->ValidateSelection()) {
+    return false;
   }
+  NextButton().setEnabled(false);
+  BackButton().setEnabled(false);
+  chunkPage_->hide();
+  progressPage_->ResetProgress();
+  progressPage_->show();
+  worker_ = StartDownloadWorker(FrameForJob(chunkPage_->Choice()));
+  return true;
+}
+
+bool UpgradeWizard::ReturnToPortPage(const WorkerEvent* /*message*/) {
+  ShowPage(*chunkPage_, *portPage_);
+  NextButton().setEnabled(true);
+  BackButton().setEnabled(false);
+  return true;
+}
+
+bool UpgradeWizard::ReturnToChunkPage(const WorkerEvent* /*message*/) {
+  ShowPage(*progressPage_, *chunkPage_);
+  NextButton().setEnabled(true);
+  return true;
+}
+
+bool UpgradeWizard::StartOver(const WorkerEvent* /*message*/) {
+  ShowPage(*progressPage_, *portPage_);
+  portPage_->ClearStatus();
+  BackButton().setEnabled(false);
+  NextButton().setEnabled(true);
+  return true;
+}
+
+bool UpgradeWizard::ShowOutcome(const WorkerEvent* message) {
+  if (message->First()) {
+    progressPage_->SetMessageLine1(*message->First());
+  }
+  if (message->Second()) {
+    progressPage_->SetMessageLine2(*message->Second());
+  }
+  BackButton().setEnabled(true);
+  return true;
 }
 
 bool UpgradeWizard::event(QEvent* event) {
@@ -153,66 +246,19 @@ bool UpgradeWizard::event(QEvent* event) {
   }
   switch (message->Message()) {
     case UM_CONNECT_FAILED:
-      OnConnectFailed();
+      Handle(Input::ConnectFailed, message);
       break;
     case UM_CONNECT_DONE:
-      OnConnectDone();
+      Handle(Input::ConnectDone, message);
       break;
     case UM_DOWNLOAD_FAILED:
-      OnDownloadFailed(message->First());
+      Handle(Input::DownloadFailed, message);
       break;
     case UM_DOWNLOAD_DONE:
-      OnDownloadDone(message->First(), message->Second());
+      Handle(Input::DownloadDone, message);
       break;
   }
   return true;
-}
-
-void UpgradeWizard::OnConnectFailed() {
-  NextButton().setEnabled(true);
-  portPage_->DumpButton().setEnabled(true);
-  SetCancelFlag(0);
-  ComClose();
-}
-
-void UpgradeWizard::OnConnectDone() {
-  portPage_->hide();
-  portPage_->ClearStatus();
-  const TargetInfo& info = job_->targetInfo;
-  chunkPage_->FillChunkList(info.chunks,
-                            static_cast<int32_t>(std::min(info.chunkCount, kMaxChunks)));
-  chunkPage_->show();
-  NextButton().setEnabled(true);
-  BackButton().setEnabled(true);
-  ++currentPage_;
-  SetCancelFlag(0);
-  ComClose();
-}
-
-void UpgradeWizard::OnDownloadFailed(const std::optional<std::string>& text) {
-  if (text) {
-    progressPage_->SetMessageLine1(*text);
-  }
-  EndDownload();
-}
-
-void UpgradeWizard::OnDownloadDone(const std::optional<std::string>& first,
-                                   const std::optional<std::string>& second) {
-  if (first) {
-    progressPage_->SetMessageLine1(*first);
-  }
-  if (second) {
-    progressPage_->SetMessageLine2(*second);
-  }
-  downloadFinished_ = true;
-  EndDownload();
-}
-
-void UpgradeWizard::EndDownload() {
-  BackButton().setEnabled(true);
-  SetCancelFlag(0);
-  Reboot();  // its result does not change what the user is told
-  ComClose();
 }
 
 void UpgradeWizard::contextMenuEvent(QContextMenuEvent* event) {
@@ -253,7 +299,7 @@ void QtWizardView::ShowMessage(const MessageBoxText& message) {
   gate_->Run([wizard = wizard_, message] { wizard->Dialogs().ShowMessage(message); });
 }
 
-void QtWizardView::Post(WorkerMessage message, std::optional<std::string> first,
-                        std::optional<std::string> second) {
-  gate_->Post(std::make_unique<WorkerEvent>(message, std::move(first), std::move(second)));
+void QtWizardView::Post(WorkerMessage message, const UpgradeJob& job,
+                        std::optional<std::string> first, std::optional<std::string> second) {
+  gate_->Post(std::make_unique<WorkerEvent>(message, job, std::move(first), std::move(second)));
 }

@@ -2,39 +2,54 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "image/dialog_service.h"
+#include "image/settings.h"
 #include "ui/chunk_page.h"
 #include "ui/dialog_builder.h"
 #include "ui/port_page.h"
 #include "ui/progress_page.h"
 #include "ui/ui_gate.h"
+#include "workflow/connect_worker.h"
+#include "workflow/job_line.h"
 #include "workflow/upgrade_job.h"
 #include "workflow/view_link.h"
 #include "workflow/worker_thread.h"
 
+class WorkerEvent;
+
 // The fixed title of the wizard's window.
 inline constexpr const char* kWizardTitle = "stbflash - STB Upgrade Tool (2026-12)";
 
+// How long a closed wizard waits for its workers to stop at their next check before the program
+// ends without them. A transfer or a dump reaches its next check within a package's time, and
+// the reboot that ends a download takes a moment more; a box that has gone silent in between
+// is not waited for to the end of its poll budget, and the program's end then closes the port.
+inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
+
 // The wizard: three pages on one spot, "Back", "Next" and "Exit", the connect and download
-// workers it starts, and the handlers of their final messages.
+// workers it starts on its line, and the handlers of their final messages.
 class UpgradeWizard final : public QDialog {
  public:
   // Reads setting.txt first. Without a valid one the user is told "Fail to Read setting.txt"
-  // and there is no wizard.
-  static std::unique_ptr<UpgradeWizard> Create(DialogService& dialogs);
+  // and there is no wizard. Its jobs run on line, or on this system's serial driver when none
+  // is given.
+  static std::unique_ptr<UpgradeWizard> Create(DialogService& dialogs,
+                                               std::shared_ptr<Link> line = nullptr);
   ~UpgradeWizard() override;
 
-  int32_t CurrentPage() const { return currentPage_; }
-  bool DownloadFinished() const { return downloadFinished_; }
+  int32_t CurrentPage() const;
+  bool DownloadFinished() const { return state_ == State::DownloadFinished; }
   PortPage& Port() { return *portPage_; }
   ChunkPage& Chunks() { return *chunkPage_; }
   ProgressPage& Progress() { return *progressPage_; }
-  UpgradeJob& Job() { return *job_; }
+  // What the last connect learnt of the target.
+  UpgradeJob& Job() { return job_; }
   DialogService& Dialogs() { return dialogs_; }
   QPushButton& BackButton() const;
   QPushButton& NextButton() const;
@@ -43,12 +58,15 @@ class UpgradeWizard final : public QDialog {
   void OnNext();
   void OnBack();
   void ShowAbout();
-  // Closes the wizard and waits until every worker it started has ended (tests; the program
-  // itself never waits for a worker).
+  // After the window has closed: waits at most limit for the workers it started to stop at
+  // their next check; true when they all have.
+  bool WaitForWorkers(std::chrono::milliseconds limit);
+  // Closes the wizard and waits until every worker it started has ended (tests).
   void CloseAndJoinWorkers();
 
   // The OK command (Enter with no default button) is ignored.
   void accept() override {}
+  // Closing detaches the workers' views at once and asks the running job to stop.
   void done(int result) override;
 
  protected:
@@ -56,27 +74,48 @@ class UpgradeWizard final : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  explicit UpgradeWizard(DialogService& dialogs);
+  // Where the wizard stands: the page shown, and on the progress page whether the download
+  // succeeded ("Back" then returns to the port page).
+  enum class State { PortPage, ChunkPage, ProgressPage, DownloadFinished };
+  // What moves it: the buttons and the workers' final messages.
+  enum class Input { Next, Back, ConnectFailed, ConnectDone, DownloadFailed, DownloadDone };
+  // One row of the page table: in a state, an input runs the action and, when the action
+  // agrees, moves to the next state.
+  struct Step {
+    State state;
+    Input input;
+    State next;
+    bool (UpgradeWizard::*action)(const WorkerEvent* message);
+  };
+  static const Step kSteps[];
 
-  void OnConnectFailed();
-  void OnConnectDone();
-  void OnDownloadFailed(const std::optional<std::string>& text);
-  void OnDownloadDone(const std::optional<std::string>& first,
-                      const std::optional<std::string>& second);
-  void EndDownload();
+  UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings,
+                std::shared_ptr<Link> line);
+
+  void Handle(Input input, const WorkerEvent* message = nullptr);
+  bool StartConnect(const WorkerEvent* message);
+  bool EndFailedConnect(const WorkerEvent* message);
+  bool ShowChunkPage(const WorkerEvent* message);
+  bool StartDownload(const WorkerEvent* message);
+  bool ReturnToPortPage(const WorkerEvent* message);
+  bool ReturnToChunkPage(const WorkerEvent* message);
+  bool StartOver(const WorkerEvent* message);
+  bool ShowOutcome(const WorkerEvent* message);
   void ShowPage(QWidget& hide, QWidget& show);
+  WorkerFrame FrameForJob(ChunkChoice choice);
 
   DialogService& dialogs_;
+  UpgradeSettingsRecord settings_;
+  std::shared_ptr<Link> line_;
   std::shared_ptr<UiGate> gate_;
-  std::shared_ptr<UpgradeJob> job_;
+  UpgradeJob job_;
   DialogControls controls_;
   PortPage* portPage_;
   ChunkPage* chunkPage_;
   ProgressPage* progressPage_;
-  std::shared_ptr<WizardLink> link_;
+  std::shared_ptr<WizardLink> view_;
   WorkerThread worker_;
-  int32_t currentPage_ = 0;
-  bool downloadFinished_ = false;
+  State state_ = State::PortPage;
 };
 
 // The wizard as a connect or download worker reaches it: every call runs on the user-interface
@@ -91,7 +130,7 @@ class QtWizardView final : public WizardView {
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
-  void Post(WorkerMessage message, std::optional<std::string> first,
+  void Post(WorkerMessage message, const UpgradeJob& job, std::optional<std::string> first,
             std::optional<std::string> second) override;
 
  private:

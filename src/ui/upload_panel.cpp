@@ -36,7 +36,8 @@ UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wiz
           &UploadPanel::OnCancel);
 }
 
-void UploadPanel::StartUpload(const std::string& path) {
+void UploadPanel::StartUpload(const std::string& path, std::shared_ptr<Link> line,
+                              const platform::PortChoice& port) {
   ResetSteps();
   show();
   raise();
@@ -44,7 +45,8 @@ void UploadPanel::StartUpload(const std::string& path) {
   if (upload_) {
     upload_->Detach();  // an upload still ending after "Cancel" no longer reaches the panel
   }
-  upload_ = std::make_shared<DumpDialog>(path, std::make_shared<QtUploadView>(gate_, *this));
+  upload_ = std::make_shared<UploadJob>(path, std::move(line), port,
+                                        std::make_shared<QtUploadView>(gate_, *this));
   upload_->StartUpload();
 }
 

@@ -10,7 +10,8 @@
 #include "image/dialog_service.h"
 #include "ui/dialog_builder.h"
 #include "ui/ui_gate.h"
-#include "workflow/dump_dialog.h"
+#include "workflow/job_line.h"
+#include "workflow/upload_job.h"
 #include "workflow/wizard_view.h"
 
 // The upload panel laid over the port page while the flash is dumped into a file: the steps,
@@ -22,8 +23,9 @@ class UploadPanel final : public QWidget {
               std::shared_ptr<UiGate> gate, std::function<void()> onClosed);
 
   // Resets the steps, shows the panel, disables the wizard's "Next" and starts the upload
-  // worker for the file at path.
-  void StartUpload(const std::string& path);
+  // worker on the line and port for the file at path.
+  void StartUpload(const std::string& path, std::shared_ptr<Link> line,
+                   const platform::PortChoice& port);
   void OnFinish();
   // Asks the worker to stop at its next cancel check and closes the panel at once.
   void OnCancel();
@@ -36,7 +38,7 @@ class UploadPanel final : public QWidget {
   DialogService& Dialogs() { return dialogs_; }
   const DialogControls& Controls() const { return controls_; }
   // The upload under way or last run; null before the first.
-  const std::shared_ptr<DumpDialog>& Upload() const { return upload_; }
+  const std::shared_ptr<UploadJob>& Upload() const { return upload_; }
 
  private:
   void ResetSteps();
@@ -46,7 +48,7 @@ class UploadPanel final : public QWidget {
   std::shared_ptr<UiGate> gate_;
   std::function<void()> onClosed_;
   DialogControls controls_;
-  std::shared_ptr<DumpDialog> upload_;
+  std::shared_ptr<UploadJob> upload_;
 };
 
 // The upload panel as the upload worker reaches it: every call runs on the user-interface

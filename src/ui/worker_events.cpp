@@ -29,10 +29,11 @@ QEvent::Type WorkerEventType(WorkerMessage message) {
   return QEvent::None;
 }
 
-WorkerEvent::WorkerEvent(WorkerMessage message, std::optional<std::string> first,
+WorkerEvent::WorkerEvent(WorkerMessage message, UpgradeJob job, std::optional<std::string> first,
                          std::optional<std::string> second)
     : QEvent(WorkerEventType(message)),
       message_(message),
+      job_(std::move(job)),
       first_(std::move(first)),
       second_(std::move(second)) {}
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/serial_driver.h"
-#include "protocol/crc32.h"
 #include "protocol/probe.h"
+#include "serial/serial_port.h"
 #include "workflow/job_steps.h"
 
 namespace {
@@ -15,66 +14,66 @@ constexpr uint32_t kProbeToInfoPauseMs = 100;
 
 // The target's bootloader chunk is the first of its table; with no chunk at all there is no
 // version to keep and the text stays all zero.
-void KeepBootVersion(const TargetInfo& info) {
-  bootVersionText.fill(0);
-  if (info.chunkCount == 0) {
+void KeepBootVersion(UpgradeJob& job) {
+  job.bootVersionText.fill(0);
+  if (job.targetInfo.chunkCount == 0) {
     return;
   }
-  const char* version = info.chunks[0].version;
-  const size_t length = strnlen(version, sizeof(info.chunks[0].version));
-  std::copy_n(version, length, bootVersionText.begin());
+  const char* version = job.targetInfo.chunks[0].version;
+  const size_t length = strnlen(version, sizeof(job.targetInfo.chunks[0].version));
+  std::copy_n(version, length, job.bootVersionText.begin());
+}
+
+bool PostOutcome(WorkerFrame& frame, JobTurn& turn, WorkerMessage message) {
+  EndJob(*frame.link, JobEnding::Close);
+  turn.End();
+  frame.view->Post(message, frame.job);
+  return message == UM_CONNECT_DONE;
 }
 
 }  // namespace
 
-int32_t ConnectWorker(WorkerFrame& frame) {
+bool ConnectWorker(WorkerFrame& frame) {
   WizardLink& view = *frame.view;
-  JobTurn turn(*frame.job, view);
-  BuildCrcTable();
+  Link& link = *frame.link;
+  JobTurn turn(link);
+  if (!view.Attached()) {
+    return false;  // the front end went away while an earlier job held the line
+  }
   view.SetPortStatusText("");
-  if (OpenAndProbe(frame) == 0) {
-    turn.End();
-    view.Post(UM_CONNECT_FAILED);
-    return 1;
+  if (!OpenAndProbe(frame)) {
+    return PostOutcome(frame, turn, UM_CONNECT_FAILED);
   }
-  platform::Sleep(kProbeToInfoPauseMs);
+  link.Sleep(kProbeToInfoPauseMs);
   view.SetPortStatusText("Get Flash Chunk Information");
-  if (ReadTargetInfo(frame.job->targetInfo) != RC_SUCCESS) {
-    // Taken before the post: once the frame has the message, a new job may record failures.
-    const MessageBoxText failure = RecordedFailure(MessageIcon::Warning);
-    turn.End();
-    view.Post(UM_CONNECT_FAILED);
+  if (ReadTargetInfo(link, frame.job.targetInfo) != RC_SUCCESS) {
+    // Taken before the job ends: the end may record a failure of its own.
+    const MessageBoxText failure = RecordedFailure(link, MessageIcon::Warning);
+    PostOutcome(frame, turn, UM_CONNECT_FAILED);
     view.ShowMessage(failure);
-    return 1;
+    return false;
   }
-  KeepBootVersion(frame.job->targetInfo);
-  turn.End();
-  view.Post(UM_CONNECT_DONE);
-  return 1;
+  KeepBootVersion(frame.job);
+  return PostOutcome(frame, turn, UM_CONNECT_DONE);
 }
 
-int32_t OpenAndProbe(WorkerFrame& frame) {
+bool OpenAndProbe(WorkerFrame& frame) {
   WizardLink& view = *frame.view;
-  if (OpenPortFromSettings() != 0) {
+  Link& link = *frame.link;
+  if (!ComOpen(link.Port(), frame.port)) {
     view.SetPortStatusText("Open Serail Port Failed");
-    return 0;
+    return false;
   }
   view.SetPortStatusText("Test serial port ");
-  if (ComTest(ProbeProgress, GetCancelFlag) == RC_SUCCESS) {
-    return 1;
+  // Each try adds a dot to the status line.
+  const auto addDot = [&view](int32_t) { view.SetPortStatusText(view.PortStatusText() + "."); };
+  if (ComTest(link, addDot, [&link] { return link.GetCancelFlag(); }) == RC_SUCCESS) {
+    return true;
   }
-  view.ShowMessage(RecordedFailure(MessageIcon::Warning));
-  return 0;
+  view.ShowMessage(RecordedFailure(link, MessageIcon::Warning));
+  return false;
 }
 
-void ProbeProgress(int32_t /*tryNumber*/) {
-  if (WizardView* view = ActiveWizardView()) {
-    view->SetPortStatusText(view->PortStatusText() + ".");
-  }
-}
-
-WorkerThread StartConnectWorker(std::shared_ptr<UpgradeJob> job, std::shared_ptr<WizardLink> view) {
-  return WorkerThread::Start([frame = WorkerFrame{std::move(job), std::move(view), {}}]() mutable {
-    ConnectWorker(frame);
-  });
+WorkerThread StartConnectWorker(WorkerFrame frame) {
+  return WorkerThread::Start([frame = std::move(frame)]() mutable { ConnectWorker(frame); });
 }

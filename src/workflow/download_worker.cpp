@@ -1,7 +1,6 @@
 #include "workflow/download_worker.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -9,10 +8,8 @@
 #include <vector>
 
 #include "image/input_file.h"
-#include "platform/serial_driver.h"
 #include "protocol/burn.h"
 #include "protocol/commands.h"
-#include "protocol/crc32.h"
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
 #include "workflow/job_steps.h"
@@ -32,28 +29,30 @@ const MessageBoxText kImageTooSmall{"Image file is too small.", "Error", Message
 const MessageBoxText kNoBootloaderEnd{"The target reports no chunk after its bootloader.", "Error",
                                       MessageIcon::Error};
 
-void PutChunkNumbers(const ChunkInfo& chunk, uint8_t* header) {
-  WriteU32BE(chunk.id, header);
-  WriteU32BE(chunk.length, header + 4);
-  WriteU32BE(chunk.nextOffset, header + 8);
-  WriteU32BE(chunk.crc, header + 12);
-}
-
 ChunkText TextBytes(const char (&text)[16]) {
   ChunkText bytes;
   std::copy_n(reinterpret_cast<const uint8_t*>(text), bytes.size(), bytes.begin());
   return bytes;
 }
 
+ChunkHeader HeaderOf(const ChunkInfo& chunk) {
+  return {chunk.id,          chunk.length,           chunk.nextOffset,     chunk.crc,
+          TextBytes(chunk.name), TextBytes(chunk.version), TextBytes(chunk.extra)};
+}
+
 uint32_t ChunkCount(const TargetInfo& info) {
   return std::min(info.chunkCount, kMaxChunks);
+}
+
+CancelCheck CancelFlagOf(Link& link) {
+  return [&link] { return link.GetCancelFlag(); };
 }
 
 // The flash address a whole image is sent from: 0 with the bootloader, else the end of the
 // target's bootloader chunk. Nothing when the target names no such place (no chunk, or its
 // bootloader chunk is its last): starting at 0 then would rewrite the bootloader.
-std::optional<uint32_t> WholeImageStart(const TargetInfo& info, int32_t includeBootloader) {
-  if (includeBootloader != 0) {
+std::optional<uint32_t> WholeImageStart(const TargetInfo& info, bool includeBootloader) {
+  if (includeBootloader) {
     return 0;
   }
   if (ChunkCount(info) == 0 || info.chunks[0].nextOffset == 0) {
@@ -71,28 +70,29 @@ std::optional<std::vector<uint8_t>> Allocate(size_t size, uint8_t fill) {
   }
 }
 
-int32_t Refuse(WizardLink& view, const MessageBoxText& message) {
+bool Refuse(WizardLink& view, const MessageBoxText& message) {
   view.ShowMessage(message);
-  return 0;
+  return false;
 }
 
-int32_t RefuseRecorded(WizardLink& view) {
-  return Refuse(view, RecordedFailure(MessageIcon::Warning));
+bool RefuseRecorded(WorkerFrame& frame) {
+  return Refuse(*frame.view, RecordedFailure(*frame.link, MessageIcon::Warning));
 }
 
-// Ends the download with its outcome text; the worker does nothing more with the port.
-int32_t PostFailure(JobTurn& turn, WizardLink& view, const char* text) {
+// Ends the download with its outcome text.
+bool PostFailure(WorkerFrame& frame, JobTurn& turn, const char* text) {
+  EndJob(*frame.link, JobEnding::RebootAndClose);
   turn.End();
-  view.Post(UM_DOWNLOAD_FAILED, text);
-  return 0;
+  frame.view->Post(UM_DOWNLOAD_FAILED, frame.job, text);
+  return false;
 }
 
 // The post comes first, then the recorded failure that explains it.
-int32_t PostFailureThenExplain(JobTurn& turn, WizardLink& view, const char* text) {
-  const MessageBoxText failure = RecordedFailure(MessageIcon::Warning);
-  PostFailure(turn, view, text);
-  view.ShowMessage(failure);
-  return 0;
+bool PostFailureThenExplain(WorkerFrame& frame, JobTurn& turn, const char* text) {
+  const MessageBoxText failure = RecordedFailure(*frame.link, MessageIcon::Warning);
+  PostFailure(frame, turn, text);
+  frame.view->ShowMessage(failure);
+  return false;
 }
 
 // Marks the chosen chunks and sums their block lengths.
@@ -107,30 +107,27 @@ void MarkChosenChunks(UpgradeJob& job, const ChunkChoice& choice) {
   }
 }
 
-// Sets the start address and sends the contents; 0 after a failure has been posted.
-int32_t SendContents(WorkerFrame& frame, JobTurn& turn) {
-  WizardLink& view = *frame.view;
+// Sets the start address and sends the contents; false after a failure has been posted.
+bool SendContents(WorkerFrame& frame, JobTurn& turn) {
   const ChunkChoice& choice = frame.choice;
   std::optional<uint32_t> start = 0;
-  if (choice.updateAllChunks != 0) {
-    start = WholeImageStart(frame.job->targetInfo, choice.includeBootloader);
+  if (choice.updateAllChunks) {
+    start = WholeImageStart(frame.job.targetInfo, choice.includeBootloader);
   } else {
-    MarkChosenChunks(*frame.job, choice);
+    MarkChosenChunks(frame.job, choice);
   }
   if (!start) {
-    Refuse(view, kNoBootloaderEnd);
-    return PostFailure(turn, view, "Download Failed!");
+    Refuse(*frame.view, kNoBootloaderEnd);
+    return PostFailure(frame, turn, "Download Failed!");
   }
-  if (SetAddress(*start) != RC_SUCCESS) {
-    return PostFailureThenExplain(turn, view, "Set Start Address Failed!");
+  if (SetAddress(*frame.link, *start) != RC_SUCCESS) {
+    return PostFailureThenExplain(frame, turn, "Set Start Address Failed!");
   }
-  const int32_t sent = choice.updateAllChunks != 0
-                           ? DownloadWholeImage(frame, choice.includeBootloader)
-                           : DownloadChunks(frame);
-  if (sent == 0) {
-    return PostFailure(turn, view, "Download Failed!");
+  const bool sent = choice.updateAllChunks ? DownloadWholeImage(frame) : DownloadChunks(frame);
+  if (!sent) {
+    return PostFailure(frame, turn, "Download Failed!");
   }
-  return 1;
+  return true;
 }
 
 // How a chosen file fills its chunk block.
@@ -150,9 +147,9 @@ BlockPlan PlanBlock(const ChunkSelection& selection, const ChunkInfo& chunk) {
   return {kChunkHeaderSize, true, chunk.crc != NCRC};
 }
 
-// Fills the block from the chosen file; 0 after a failure, its message box shown.
-int32_t LoadBlock(WizardLink& view, const ChunkSelection& selection, const ChunkInfo& chunk,
-                  std::vector<uint8_t>& block) {
+// Fills the block from the chosen file; false after a failure, its message box shown.
+bool LoadBlock(WizardLink& view, const ChunkSelection& selection, const ChunkInfo& chunk,
+               std::vector<uint8_t>& block) {
   std::optional<InputFile> file = InputFile::Open(*selection.path);
   if (!file) {
     return Refuse(view, kCannotOpenFile);
@@ -176,47 +173,51 @@ int32_t LoadBlock(WizardLink& view, const ChunkSelection& selection, const Chunk
     CopyBootHeader(chunk, block);
   }
   if (plan.recomputeCrc) {
-    const uint32_t covered = static_cast<uint32_t>(count) + kCoveredHeaderBytes;
-    WriteU32BE(covered, block.data() + 4);
-    WriteU32BE(Crc32Update(kCrcStart, block.data() + kCoveredStart, static_cast<int32_t>(covered)),
-               block.data() + 12);
+    SealChunk(block, static_cast<uint32_t>(count) + kCoveredHeaderBytes);
   }
-  return 1;
+  return true;
 }
 
 }  // namespace
 
-int32_t DownloadWorker(WorkerFrame& frame) {
+bool DownloadWorker(WorkerFrame& frame) {
+  Link& link = *frame.link;
+  JobTurn turn(link);
+  if (!frame.view->Attached()) {
+    return false;  // the front end went away while an earlier job held the line
+  }
+  frame.job.burnLength = 0;
+  if (!ComOpen(link.Port(), frame.port)) {
+    return PostFailure(frame, turn, "Open Serail Port Failed");
+  }
   WizardLink& view = *frame.view;
-  JobTurn turn(*frame.job, view);
-  BuildCrcTable();
-  frame.job->burnLength = 0;
-  if (OpenPortFromSettings() != 0) {
-    return PostFailure(turn, view, "Open Serail Port Failed");
+  const auto addDot = [&view](int32_t) { view.SetPortStatusText(view.PortStatusText() + "."); };
+  if (ComTest(link, addDot, CancelFlagOf(link)) != RC_SUCCESS) {
+    return PostFailureThenExplain(frame, turn, "serial port probe error!");
   }
-  if (ComTest(ProbeProgress, GetCancelFlag) != RC_SUCCESS) {
-    return PostFailureThenExplain(turn, view, "serial port probe error!");
+  link.Sleep(kProbeToAddressPauseMs);
+  if (!SendContents(frame, turn)) {
+    return false;
   }
-  platform::Sleep(kProbeToAddressPauseMs);
-  if (SendContents(frame, turn) == 0) {
-    return 0;
+  if (!BurnImage(frame)) {
+    return PostFailure(frame, turn, "Burn Flash Failed!");
   }
-  if (BurnImage(frame) == 0) {
-    return PostFailure(turn, view, "Burn Flash Failed!");
-  }
+  EndJob(link, JobEnding::RebootAndClose);
   turn.End();
-  view.Post(UM_DOWNLOAD_DONE, "Success to Download.", "press \"Back\" to upgrade other.");
-  return 1;
+  view.Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
+            "press \"Back\" to upgrade other.");
+  return true;
 }
 
-int32_t DownloadWholeImage(WorkerFrame& frame, int32_t includeBootloader) {
+bool DownloadWholeImage(WorkerFrame& frame) {
   WizardLink& view = *frame.view;
-  UpgradeJob& job = *frame.job;
+  UpgradeJob& job = frame.job;
   std::optional<InputFile> file = InputFile::Open(frame.choice.imagePath);
   if (!file) {
     return Refuse(view, kCannotOpenFile);
   }
-  const std::optional<uint32_t> start = WholeImageStart(job.targetInfo, includeBootloader);
+  const std::optional<uint32_t> start =
+      WholeImageStart(job.targetInfo, frame.choice.includeBootloader);
   if (!start) {
     return Refuse(view, kNoBootloaderEnd);
   }
@@ -235,34 +236,36 @@ int32_t DownloadWholeImage(WorkerFrame& frame, int32_t includeBootloader) {
   if (!file->ReadAt(*start, *buffer)) {
     return Refuse(view, kReadFileError);
   }
-  if (TransferRaw(buffer->data(), job.burnLength, RawProgress, GetCancelFlag) != RC_SUCCESS) {
-    return RefuseRecorded(view);
+  const auto progress = [&view](int32_t percent) { view.SetDownloadProgress(percent); };
+  if (TransferRaw(*frame.link, buffer->data(), job.burnLength, progress,
+                  CancelFlagOf(*frame.link)) != RC_SUCCESS) {
+    return RefuseRecorded(frame);
   }
-  return 1;
+  return true;
 }
 
-int32_t DownloadChunks(WorkerFrame& frame) {
-  UpgradeJob& job = *frame.job;
+bool DownloadChunks(WorkerFrame& frame) {
+  UpgradeJob& job = frame.job;
   job.bytesDone = 0;
   for (uint32_t i = 0; i < ChunkCount(job.targetInfo); ++i) {
     const ChunkInfo& chunk = job.targetInfo.chunks[i];
     if (chunk.selected != 0) {
-      if (SendChunk(frame, static_cast<int32_t>(i)) == 0) {
-        return 0;
+      if (!SendChunk(frame, static_cast<int32_t>(i))) {
+        return false;
       }
       continue;
     }
     const uint32_t offset = chunk.id == kZeroMoveChunkId ? 0 : chunk.nextOffset;
-    if (MoveChunk(chunk.id, offset) != RC_SUCCESS) {
-      return RefuseRecorded(*frame.view);
+    if (MoveChunk(*frame.link, chunk.id, offset) != RC_SUCCESS) {
+      return RefuseRecorded(frame);
     }
   }
-  return 1;
+  return true;
 }
 
-int32_t SendChunk(WorkerFrame& frame, int32_t index) {
+bool SendChunk(WorkerFrame& frame, int32_t index) {
   WizardLink& view = *frame.view;
-  UpgradeJob& job = *frame.job;
+  UpgradeJob& job = frame.job;
   const std::vector<ChunkSelection>& selections = frame.choice.selections;
   if (index < 0 || static_cast<uint32_t>(index) >= ChunkCount(job.targetInfo) ||
       static_cast<size_t>(index) >= selections.size() || !selections[index].path) {
@@ -280,48 +283,45 @@ int32_t SendChunk(WorkerFrame& frame, int32_t index) {
   if (!block) {
     return Refuse(view, kNotEnoughMemory);
   }
-  if (LoadBlock(view, selection, chunk, *block) == 0) {
-    return 0;
+  if (!LoadBlock(view, selection, chunk, *block)) {
+    return false;
   }
   job.chunkBytes = static_cast<uint32_t>(blockLength);
-  platform::Sleep(kBeforeChunkPauseMs);
-  if (Transfer(block->data(), blockLength, ChunkProgress, GetCancelFlag) != RC_SUCCESS) {
-    return RefuseRecorded(view);
+  frame.link->Sleep(kBeforeChunkPauseMs);
+  const auto progress = [&view, &job](int32_t percent) {
+    view.SetDownloadProgress(static_cast<int32_t>(
+        OverallChunkPercent(job.bytesDone, job.chunkBytes, job.bytesTotal, percent)));
+  };
+  if (Transfer(*frame.link, block->data(), blockLength, progress, CancelFlagOf(*frame.link)) !=
+      RC_SUCCESS) {
+    return RefuseRecorded(frame);
   }
   job.bytesDone += static_cast<uint32_t>(blockLength);
-  return 1;
+  return true;
 }
 
 void BuildChunkHeader(const ChunkInfo& chunk, std::span<uint8_t, kChunkHeaderSize> header) {
-  const ChunkHeaderBytes bytes = BuildChunkHeaderBytes(
-      {chunk.id, chunk.length, chunk.nextOffset, chunk.crc, TextBytes(chunk.name),
-       TextBytes(chunk.version), TextBytes(chunk.extra)});
-  std::ranges::copy(bytes, header.begin());
+  std::ranges::copy(BuildChunkHeaderBytes(HeaderOf(chunk)), header.begin());
 }
 
 void CopyBootHeader(const ChunkInfo& chunk, std::span<uint8_t> data) {
-  // Built on a copy of the first 64 bytes, so a block shorter than a header is never
+  // Built on a copy of the interpreted header bytes, so a block shorter than a header is never
   // written past its end.
-  uint8_t header[64];
-  std::fill(std::begin(header), std::end(header), kErasedByte);
-  const size_t kept = std::min(data.size(), sizeof(header));
-  std::copy_n(data.begin(), kept, header);
-  PutChunkNumbers(chunk, header);
-  const auto copyText = [&header](size_t at, const char(&text)[16]) {
-    const size_t length = strnlen(text, sizeof(text));
-    std::copy_n(text, std::min(length + 1, sizeof(text)), header + at);
-  };
-  copyText(kCoveredStart, chunk.name);
-  copyText(kCoveredStart + 16, chunk.version);
-  copyText(kCoveredStart + 32, chunk.extra);
-  std::copy_n(header, kept, data.begin());
+  std::array<uint8_t, kInterpretedHeaderSize> header;
+  header.fill(kErasedByte);
+  const size_t kept = std::min(data.size(), header.size());
+  std::copy_n(data.begin(), kept, header.begin());
+  OverlayChunkHeader(HeaderOf(chunk), header);
+  std::copy_n(header.begin(), kept, data.begin());
 }
 
-int32_t BurnImage(WorkerFrame& frame) {
-  if (Burn(frame.job->burnLength, BurnProgress) != RC_SUCCESS) {
-    return RefuseRecorded(*frame.view);
+bool BurnImage(WorkerFrame& frame) {
+  WizardLink& view = *frame.view;
+  const auto progress = [&view](int32_t percent) { view.SetBurnProgress(percent); };
+  if (Burn(*frame.link, frame.job.burnLength, progress) != RC_SUCCESS) {
+    return RefuseRecorded(frame);
   }
-  return 1;
+  return true;
 }
 
 uint32_t OverallChunkPercent(uint32_t bytesDone, uint32_t chunkBytes, uint32_t bytesTotal,
@@ -332,32 +332,6 @@ uint32_t OverallChunkPercent(uint32_t bytesDone, uint32_t chunkBytes, uint32_t b
   return (bytesDone + static_cast<uint32_t>(percent) * chunkBytes / 100) * 100 / bytesTotal;
 }
 
-void RawProgress(int32_t percent) {
-  if (WizardView* view = ActiveWizardView()) {
-    view->SetDownloadProgress(percent);
-  }
-}
-
-void ChunkProgress(int32_t percent) {
-  WizardView* view = ActiveWizardView();
-  const UpgradeJob* job = ActiveJob();
-  if (view == nullptr || job == nullptr) {
-    return;
-  }
-  view->SetDownloadProgress(static_cast<int32_t>(
-      OverallChunkPercent(job->bytesDone, job->chunkBytes, job->bytesTotal, percent)));
-}
-
-void BurnProgress(int32_t percent) {
-  if (WizardView* view = ActiveWizardView()) {
-    view->SetBurnProgress(percent);
-  }
-}
-
-WorkerThread StartDownloadWorker(std::shared_ptr<UpgradeJob> job, std::shared_ptr<WizardLink> view,
-                                 ChunkChoice choice) {
-  return WorkerThread::Start(
-      [frame = WorkerFrame{std::move(job), std::move(view), std::move(choice)}]() mutable {
-        DownloadWorker(frame);
-      });
+WorkerThread StartDownloadWorker(WorkerFrame frame) {
+  return WorkerThread::Start([frame = std::move(frame)]() mutable { DownloadWorker(frame); });
 }

@@ -1,17 +1,25 @@
 #include "workflow/job_steps.h"
 
 #include <cstring>
+#include <string>
 
 #include "errors/error_record.h"
+#include "protocol/commands.h"
 #include "serial/serial_port.h"
 
-int32_t OpenPortFromSettings() {
-  return ComOpen(PortSettings.portIndex + 1, PortSettings.baudRate, PortSettings.parity, 1);
+void EndJob(Link& link, JobEnding ending) {
+  link.SetCancelFlag(0);
+  // Its result does not change what the user is told. A port that never opened has no box to
+  // reboot.
+  if (ending == JobEnding::RebootAndClose && link.Port().IsOpen()) {
+    Reboot(link);
+  }
+  ComClose(link.Port());
 }
 
-MessageBoxText RecordedFailure(MessageIcon icon) {
+MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {
   ErrorText text{};
-  GetErrorText(text);
+  link.Errors().GetErrorText(text);
   return MessageBoxText{std::string(text.data(), strnlen(text.data(), text.size())), std::string(),
                         icon};
 }

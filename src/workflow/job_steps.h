@@ -1,15 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "image/dialog_service.h"
+#include "protocol/link.h"
 
 // Steps that every worker takes the same way.
 
-// Opens the serial port with the port page's choices and one stop bit; 0 when open.
-int32_t OpenPortFromSettings();
+// How a job leaves its line.
+enum class JobEnding {
+  Close,           // a connect: the port closed
+  RebootAndClose,  // a download, done or failed: the box rebooted first when the port is open
+};
 
-// The last recorded protocol failure as the user sees it, in a box captioned with the
-// application's name.
-MessageBoxText RecordedFailure(MessageIcon icon);
+// The end of a connect or a download, done by its worker before the final message: the
+// cancel flag cleared, the box rebooted when asked and the port closed.
+void EndJob(Link& link, JobEnding ending);
+
+// The line's last recorded protocol failure as the user sees it, in a box captioned with the
+// application's name. The failure is taken: the line records afresh.
+MessageBoxText RecordedFailure(Link& link, MessageIcon icon);

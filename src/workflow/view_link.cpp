@@ -29,10 +29,10 @@ void WizardLink::ShowMessage(const MessageBoxText& message) {
   }
 }
 
-void WizardLink::Post(WorkerMessage message, std::optional<std::string> first,
-                      std::optional<std::string> second) {
+void WizardLink::Post(WorkerMessage message, const UpgradeJob& job,
+                      std::optional<std::string> first, std::optional<std::string> second) {
   if (const auto view = Lock()) {
-    view->Post(message, std::move(first), std::move(second));
+    view->Post(message, job, std::move(first), std::move(second));
   }
 }
 

@@ -49,7 +49,8 @@ class WizardLink final : public WizardView, public DetachableView<WizardView> {
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
-  void Post(WorkerMessage message, std::optional<std::string> first = std::nullopt,
+  void Post(WorkerMessage message, const UpgradeJob& job,
+            std::optional<std::string> first = std::nullopt,
             std::optional<std::string> second = std::nullopt) override;
 };
 

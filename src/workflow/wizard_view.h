@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/dialog_service.h"
+#include "workflow/upgrade_job.h"
 
 // The workers' final messages to the frame.
 enum WorkerMessage : int32_t {
@@ -19,29 +20,32 @@ enum WorkerMessage : int32_t {
 class WizardView {
  public:
   virtual ~WizardView() = default;
-  // The port page's status line 2 (control 1001).
+  // The port page's status line under the connect prompt.
   virtual std::string PortStatusText() = 0;
   virtual void SetPortStatusText(const std::string& text) = 0;
-  // The progress page: download bar 1015 with its label 1016, burn bar 1017 with 1018.
+  // The progress page's download bar and burn bar, each with its percentage.
   virtual void SetDownloadProgress(int32_t percent) = 0;
   virtual void SetBurnProgress(int32_t percent) = 0;
   // A message box with one OK button; returns when the user has closed it.
   virtual void ShowMessage(const MessageBoxText& message) = 0;
-  // One of the four final messages, with copies of its texts. Does not wait.
-  virtual void Post(WorkerMessage message, std::optional<std::string> first = std::nullopt,
+  // One of the four final messages, with a copy of the job as the worker left it (after a
+  // connect: what it learnt of the target) and copies of its texts. Does not wait.
+  virtual void Post(WorkerMessage message, const UpgradeJob& job,
+                    std::optional<std::string> first = std::nullopt,
                     std::optional<std::string> second = std::nullopt) = 0;
 };
 
-// The steps of the upload panel, each a control that the worker shows.
+// The steps of the upload panel, in the order the worker shows them; each step's "Finished"
+// mark follows it.
 enum class UploadStep {
-  OpenPort,          // 1037 "Open serial port"
-  OpenPortFinished,  // 1038
-  TestPort,          // 1024 "Test serial port status"
-  TestPortFinished,  // 1025
-  StartUpload,       // 1026 "Start uploading", with bar 1034 at 0 and label 1035 "0%"
-  UploadFinished,    // 1027
-  SaveData,          // 1030 "Save data ..."
-  SaveDataFinished,  // 1031
+  OpenPort,  // "Open serial port"
+  OpenPortFinished,
+  TestPort,  // "Test serial port status"
+  TestPortFinished,
+  StartUpload,  // "Start uploading", with the upload bar shown at 0%
+  UploadFinished,
+  SaveData,  // "Save data ..."
+  SaveDataFinished,
 };
 
 // All that the upload worker may do to the upload panel.
@@ -49,7 +53,7 @@ class UploadView {
  public:
   virtual ~UploadView() = default;
   virtual void ShowStep(UploadStep step) = 0;
-  // Bar 1034 and its label 1035.
+  // The upload bar and its percentage.
   virtual void SetUploadProgress(int32_t percent) = 0;
   virtual void ShowMessage(const MessageBoxText& message) = 0;
   // Hides "Cancel" and shows "Finish".

@@ -2,14 +2,6 @@
 
 #include <utility>
 
-namespace {
-// Held by the worker that uses the serial port.
-std::mutex portTurn;
-UpgradeJob* activeJob = nullptr;
-WizardView* activeWizardView = nullptr;
-UploadView* activeUploadView = nullptr;
-}  // namespace
-
 WorkerThread::~WorkerThread() {
   if (thread_.joinable()) {
     thread_.detach();
@@ -21,12 +13,19 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     thread_.detach();
   }
   thread_ = std::move(other.thread_);
+  ended_ = std::move(other.ended_);
   return *this;
 }
 
 WorkerThread WorkerThread::Start(std::function<void()> procedure) {
+  std::promise<void> ended;
   WorkerThread worker;
-  worker.thread_ = std::thread(std::move(procedure));
+  worker.ended_ = ended.get_future().share();
+  worker.thread_ =
+      std::thread([procedure = std::move(procedure), ended = std::move(ended)]() mutable {
+        procedure();
+        ended.set_value();
+      });
   return worker;
 }
 
@@ -36,31 +35,19 @@ void WorkerThread::Join() {
   }
 }
 
-JobTurn::JobTurn(UpgradeJob& job, WizardView& view) : lock_(portTurn) {
-  activeJob = &job;
-  activeWizardView = &view;
-}
-
-JobTurn::JobTurn(UploadView& view) : lock_(portTurn) {
-  activeUploadView = &view;
+bool WorkerThread::JoinWithin(std::chrono::milliseconds limit) {
+  if (!thread_.joinable()) {
+    return true;
+  }
+  if (ended_.wait_for(limit) != std::future_status::ready) {
+    return false;
+  }
+  Join();
+  return true;
 }
 
 void JobTurn::End() {
-  if (!lock_.owns_lock()) {
-    return;
+  if (lock_.owns_lock()) {
+    lock_.unlock();
   }
-  activeJob = nullptr;
-  activeWizardView = nullptr;
-  activeUploadView = nullptr;
-  lock_.unlock();
-}
-
-UpgradeJob* ActiveJob() {
-  return activeJob;
-}
-WizardView* ActiveWizardView() {
-  return activeWizardView;
-}
-UploadView* ActiveUploadView() {
-  return activeUploadView;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
-#include "workflow/upgrade_job.h"
-#include "workflow/wizard_view.h"
+#include "protocol/link.h"
 
 // The thread a worker runs on. Move-only. Destroying or overwriting a handle whose thread is
-// still running detaches that thread (never std::terminate): the frame does not wait for a
-// worker when it closes. The command line and tests Join.
+// still running detaches that thread (never std::terminate): a worker holds shared ownership
+// of all it uses, so it may run on after its front end has gone.
 class WorkerThread {
  public:
   WorkerThread() = default;
@@ -25,36 +26,30 @@ class WorkerThread {
   // Waits until the procedure has returned. Does nothing when there is no thread, or when
   // called on the worker thread itself.
   void Join();
+  // Waits at most limit for the procedure to return; true when it has (or there is no
+  // thread), and the thread is then joined.
+  bool JoinWithin(std::chrono::milliseconds limit);
   bool Joinable() const { return thread_.joinable(); }
 
  private:
   std::thread thread_;
+  std::shared_future<void> ended_;
 };
 
-// A worker's turn on the serial port. Only one job uses the port at a time: a worker takes its
-// turn before it opens the port, so a job started while an earlier worker is still ending (an
-// upload after "Cancel") waits until that worker has given its turn back. While a turn is
-// held, the progress callbacks (plain function pointers without context) reach the job and
-// the view through the process-wide pointers that the turn sets.
+// A worker's turn on its line: only one job uses a line at a time. A worker takes its turn
+// before it opens the port, so a job started while an earlier one on the same line is still
+// ending (an upload after "Cancel") waits until that one has given its turn back.
 class JobTurn {
  public:
-  // A connect or download worker's turn: job counters and the wizard's controls.
-  JobTurn(UpgradeJob& job, WizardView& view);
-  // The upload worker's turn: the upload panel.
-  explicit JobTurn(UploadView& view);
+  explicit JobTurn(Link& link) : lock_(link.TakeTurn()) {}
   ~JobTurn() { End(); }
   JobTurn(const JobTurn&) = delete;
   JobTurn& operator=(const JobTurn&) = delete;
 
-  // Gives the turn back early (a worker does so right before its final message, after which
-  // it no longer touches the port). Further calls do nothing.
+  // Gives the turn back early (a worker does so when it has ended its job on the line, right
+  // before its final message). Further calls do nothing.
   void End();
 
  private:
   std::unique_lock<std::mutex> lock_;
 };
-
-// What the progress callbacks reach while a turn is held; null outside a turn.
-UpgradeJob* ActiveJob();
-WizardView* ActiveWizardView();
-UploadView* ActiveUploadView();

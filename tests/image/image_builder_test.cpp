@@ -39,7 +39,6 @@ TEST(BuildImage, LaysOutHeadersPayloadsAndPadding) {
 
   const ChunkHeader main = HeaderAt(image, 0x400);
   EXPECT_EQ(main.nextOffset, 0U);
-  BuildCrcTable();
   EXPECT_EQ(main.crc, Crc32Update(kCrcStart, &image[0x410], 112 + 1000));
 
   EXPECT_TRUE(

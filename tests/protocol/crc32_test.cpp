@@ -12,10 +12,10 @@ const uint8_t* Data(std::string_view text) {
   return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-class Crc32Test : public testing::Test {
- protected:
-  void SetUp() override { BuildCrcTable(); }
-};
+class Crc32Test : public testing::Test {};
+
+// The table is built by the compiler: nothing has to run before the first CRC.
+static_assert(crcTable[1] == 0x04C11DB7u && crcTable[255] == 0xB1F740B4u);
 
 TEST_F(Crc32Test, CheckValues) {
   EXPECT_EQ(Crc32Update(kCrcStart, Data("123456789"), 9), 0x0376E6E7u);

@@ -119,7 +119,6 @@ inline Bytes Pattern(size_t size, uint8_t seed = 1) {
 class LineTest : public testing::Test {
  protected:
   void SetUp() override {
-    BuildCrcTable();
     ResetError();
     protocolVersion = 32;
     progressSeen.clear();

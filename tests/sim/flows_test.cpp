@@ -33,7 +33,6 @@ class FlowTest : public testing::Test {
     target_ = std::make_unique<sim::VirtualTarget>(*box_);
     line_.SetTarget(target_.get());
     protocolVersion = hostVersion;
-    BuildCrcTable();
     ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0);
   }
   // Probe and flash information, as every job begins.

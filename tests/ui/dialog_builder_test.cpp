@@ -63,10 +63,10 @@ TEST(DialogBuilder, FindsTheFrameButtonsByIdWithTheirConvertedGeometry) {
 
 TEST(DialogBuilder, AppliesTheStyleFlagsAndOffsetsByTheBorder) {
   constexpr std::array kControls = {
-      ControlSpec{10, ControlKind::CheckBox, "Ticked", {0, 0, 40, 8}, kChecked | kDisabled},
-      ControlSpec{11, ControlKind::TextField, "", {0, 10, 40, 12}, kReadOnly | kHidden},
-      ControlSpec{12, ControlKind::PushButton, "ok", {0, 30, 40, 14}, kDefaultButton},
-      ControlSpec{13, ControlKind::DropDownList, "", {0, 50, 40, 80}, kNoFlags},
+      ControlEntry{10, ControlKind::CheckBox, "Ticked", {0, 0, 40, 8}, kChecked | kDisabled},
+      ControlEntry{11, ControlKind::TextField, "", {0, 10, 40, 12}, kReadOnly | kHidden},
+      ControlEntry{12, ControlKind::PushButton, "ok", {0, 30, 40, 14}, kDefaultButton},
+      ControlEntry{13, ControlKind::DropDownList, "", {0, 50, 40, 80}, kNoFlags},
   };
   const DialogTemplate dialog{1, "", "System", 10, 100, 140, kControls};
   QWidget host;

@@ -37,7 +37,7 @@ struct DialogRect {
   int32_t height;
 };
 
-struct ControlSpec {
+struct ControlEntry {
   int32_t id;
   ControlKind kind;
   const char* caption;
@@ -52,10 +52,10 @@ struct DialogTemplate {
   int32_t pointSize;
   int32_t width;
   int32_t height;
-  std::span<const ControlSpec> controls;
+  std::span<const ControlEntry> controls;
 };
 
-struct MenuItemSpec {
+struct MenuEntry {
   int32_t command;
   const char* text;
 };

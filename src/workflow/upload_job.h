@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/port_choice.h"
+#include "protocol/link.h"
 #include "protocol/target_info.h"
 #include "workflow/view_link.h"
 #include "workflow/worker_thread.h"
@@ -12,40 +15,44 @@
 // The upload buffer: the most a target may dump.
 inline constexpr int32_t kUploadBufferSize = 2097152;
 
-// One upload: the output file, the target's flash information and the worker that dumps the
-// flash into the file, talking to the upload panel through an UploadView. The panel creates
-// one per "Dump" (always through std::make_shared: the worker holds shared ownership, so the
-// panel may drop or replace it while its worker is still ending).
+// One upload job: the output file, the line and port it reads from, the target's flash
+// information and the worker that dumps the flash into the file, talking to the upload panel
+// through an UploadView. The panel creates one per "Dump" (always through std::make_shared: the
+// worker holds shared ownership, so the panel may drop or replace it while its worker is still
+// ending).
 //
-//   auto upload = std::make_shared<DumpDialog>(path, panelView);
+//   auto upload = std::make_shared<UploadJob>(path, link, port, panelView);
 //   upload->StartUpload();          // the panel has reset its controls and disabled "Next"
 //   ...
 //   upload->Cancel();               // "Cancel": the worker stops at its next cancel check
 //   upload->Detach();               // before a new upload replaces it, or when the panel closes
-class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
+class UploadJob : public std::enable_shared_from_this<UploadJob> {
  public:
-  DumpDialog(std::string outputPath, std::shared_ptr<UploadView> view);
-  DumpDialog(const DumpDialog&) = delete;
-  DumpDialog& operator=(const DumpDialog&) = delete;
+  UploadJob(std::string outputPath, std::shared_ptr<Link> link, platform::PortChoice port,
+            std::shared_ptr<UploadView> view);
+  UploadJob(const UploadJob&) = delete;
+  UploadJob& operator=(const UploadJob&) = delete;
 
   // Starts UploadThread on its own thread. Once per object.
   void StartUpload();
-  // Raises the cancel flag for the worker's next check; an upload still waiting for its turn
-  // on the port ends without starting. Does not wait and does not detach the view: a failure
+  // Raises the line's cancel flag for the worker's next check; an upload still waiting for its
+  // turn on the line ends without starting. Does not wait and does not detach the view: a failure
   // that does not consult the cancel flag still shows its message.
   void Cancel();
   // From now on the worker touches the panel no more.
   void Detach() { view_.Detach(); }
   // Waits for the worker to end (command line and tests; the panel never waits).
   void Wait() { worker_.Join(); }
+  // Waits at most limit for the worker to end; true when it has.
+  bool WaitWithin(std::chrono::milliseconds limit) { return worker_.JoinWithin(limit); }
 
-  // The worker's procedure: takes its turn on the port, waits 300 ms, runs RunUpload and
+  // The worker's procedure: takes its turn on the line, waits 300 ms, runs RunUpload and
   // shows the save step and "Finish" on success, closes the port after a failure (not when
-  // cancelled before it started) and clears the cancel flag in every case. Returns 0.
-  static int32_t UploadThread(const std::shared_ptr<DumpDialog>& panel);
-  // The job: probe, flash information, dump, reboot, write the file. 1 when the file was
-  // written, 0 otherwise (its message shown, unless cancelled).
-  int32_t RunUpload();
+  // cancelled before it started) and clears the cancel flag in every case.
+  static void UploadThread(const std::shared_ptr<UploadJob>& upload);
+  // The job: probe, flash information, dump, reboot, write the file. True when the file was
+  // written, false otherwise (its message shown, unless cancelled).
+  bool RunUpload();
   // "Save data ..." and, 1200 ms later, its "Finished".
   void ShowSaveStep();
 
@@ -66,6 +73,8 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   void RemoveUnusedOutput();
 
   std::string outputPath_;
+  std::shared_ptr<Link> link_;
+  platform::PortChoice port_;
   std::string createdOutput_;  // the file the writability test made; empty when it made none
   TargetInfo flashInfo_{};
   UploadLink view_;
@@ -74,6 +83,3 @@ class DumpDialog : public std::enable_shared_from_this<DumpDialog> {
   bool cancelled_ = false;
   bool ended_ = false;
 };
-
-// The dump's progress: bar 1034 and its label.
-void DumpProgress(int32_t percent);

@@ -1,4 +1,4 @@
-#include "workflow/dump_dialog.h"
+#include "workflow/upload_job.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/serial_driver.h"
 #include "protocol/commands.h"
-#include "protocol/crc32.h"
 #include "protocol/dump.h"
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
@@ -90,126 +88,130 @@ std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
 
 }  // namespace
 
-DumpDialog::DumpDialog(std::string outputPath, std::shared_ptr<UploadView> view)
-    : outputPath_(std::move(outputPath)), view_(std::move(view)) {}
+UploadJob::UploadJob(std::string outputPath, std::shared_ptr<Link> link,
+                     platform::PortChoice port, std::shared_ptr<UploadView> view)
+    : outputPath_(std::move(outputPath)),
+      link_(std::move(link)),
+      port_(std::move(port)),
+      view_(std::move(view)) {}
 
-void DumpDialog::StartUpload() {
-  worker_ = WorkerThread::Start([panel = shared_from_this()] { UploadThread(panel); });
+void UploadJob::StartUpload() {
+  worker_ = WorkerThread::Start([upload = shared_from_this()] { UploadThread(upload); });
 }
 
-void DumpDialog::Cancel() {
+void UploadJob::Cancel() {
   std::lock_guard lock(cancelMutex_);
   cancelled_ = true;
   if (!ended_) {
-    SetCancelFlag(1);
+    link_->SetCancelFlag(1);
   }
 }
 
-void DumpDialog::ClearCancelFlagUnlessCancelled() {
+void UploadJob::ClearCancelFlagUnlessCancelled() {
   std::lock_guard lock(cancelMutex_);
   if (!cancelled_) {
-    SetCancelFlag(0);
+    link_->SetCancelFlag(0);
   }
 }
 
-void DumpDialog::EndCancelling() {
+void UploadJob::EndCancelling() {
   std::lock_guard lock(cancelMutex_);
   ended_ = true;
-  SetCancelFlag(0);
+  link_->SetCancelFlag(0);
 }
 
-bool DumpDialog::Cancelled() {
+bool UploadJob::Cancelled() {
   std::lock_guard lock(cancelMutex_);
   return cancelled_;
 }
 
-int32_t DumpDialog::UploadThread(const std::shared_ptr<DumpDialog>& panel) {
-  JobTurn turn(panel->view_);
-  platform::Sleep(kStartPauseMs);
-  BuildCrcTable();
-  // An upload cancelled while it waited for its turn never starts, and leaves the port alone:
-  // the job before it may have handed the open port to the frame, which closes it itself.
-  const bool started = !panel->Cancelled();
-  const int32_t written = started ? panel->RunUpload() : 0;
-  if (written == 1) {
-    panel->ShowSaveStep();
-    panel->view_.ShowFinishButton();
+void UploadJob::UploadThread(const std::shared_ptr<UploadJob>& upload) {
+  JobTurn turn(*upload->link_);
+  upload->link_->Sleep(kStartPauseMs);
+  // An upload cancelled while it waited for its turn never starts.
+  const bool started = !upload->Cancelled();
+  const bool written = started && upload->RunUpload();
+  if (written) {
+    upload->ShowSaveStep();
+    upload->view_.ShowFinishButton();
   } else if (started) {
-    ComClose();
-    panel->RemoveUnusedOutput();
+    ComClose(upload->link_->Port());
+    upload->RemoveUnusedOutput();
   }
-  panel->EndCancelling();
-  return 0;
+  upload->EndCancelling();
 }
 
-int32_t DumpDialog::RunUpload() {
+bool UploadJob::RunUpload() {
   ClearCancelFlagUnlessCancelled();
   if (outputPath_.empty()) {
     view_.ShowMessage(kEnterFile);
-    return 0;
+    return false;
   }
   bool created = false;
   if (!CanWrite(outputPath_, created)) {
     view_.ShowMessage(kCannotOpenFile);
     outputPath_.clear();
-    return 0;
+    return false;
   }
   if (created) {
     createdOutput_ = outputPath_;
   }
   view_.ShowStep(UploadStep::OpenPort);
-  if (OpenPortFromSettings() != 0) {
+  Link& link = *link_;
+  if (!ComOpen(link.Port(), port_)) {
     view_.ShowMessage(kCannotOpenPort);
-    return 0;
+    return false;
   }
   view_.ShowStep(UploadStep::OpenPortFinished);
-  platform::Sleep(kAfterOpenPauseMs);
+  link.Sleep(kAfterOpenPauseMs);
   view_.ShowStep(UploadStep::TestPort);
-  const int32_t probe = ComTest(nullptr, GetCancelFlag);
+  const CancelCheck cancelFlag = [&link] { return link.GetCancelFlag(); };
+  const int32_t probe = ComTest(link, nullptr, cancelFlag);
   if (probe != RC_SUCCESS) {
     if (probe != RC_USER_CANCELED) {
-      view_.ShowMessage(RecordedFailure(MessageIcon::None));
+      view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
     }
-    return 0;
+    return false;
   }
   view_.ShowStep(UploadStep::TestPortFinished);
-  platform::Sleep(kAfterProbePauseMs);
-  if (ReadTargetInfo(flashInfo_) != RC_SUCCESS) {
-    view_.ShowMessage(RecordedFailure(MessageIcon::None));
-    return 0;
+  link.Sleep(kAfterProbePauseMs);
+  if (ReadTargetInfo(link, flashInfo_) != RC_SUCCESS) {
+    view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
+    return false;
   }
   view_.ShowStep(UploadStep::StartUpload);
   std::optional<std::vector<uint8_t>> buffer = AllocateUploadBuffer();
   if (!buffer) {
     view_.ShowMessage(kCannotAllocate);
-    return 0;
+    return false;
   }
   int32_t length = 0;
-  if (Dump(*buffer, length, DumpProgress, GetCancelFlag, 0, 0) != RC_SUCCESS) {
-    if (GetCancelFlag() != 1) {
-      view_.ShowMessage(RecordedFailure(MessageIcon::None));
+  const auto progress = [this](int32_t percent) { view_.SetUploadProgress(percent); };
+  if (Dump(link, *buffer, length, progress, cancelFlag, 0, 0) != RC_SUCCESS) {
+    if (link.GetCancelFlag() != 1) {
+      view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
     }
-    return 0;
+    return false;
   }
-  Reboot();
-  ComClose();
+  Reboot(link);
+  ComClose(link.Port());
   const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
   switch (WriteDump(outputPath_, std::span(*buffer).first(count))) {
     case WriteResult::NotOpened:
       view_.ShowMessage(kCannotOpenFile);
       outputPath_.clear();
-      return 0;
+      return false;
     case WriteResult::NotWritten:
       view_.ShowMessage(kCannotWriteFile);
-      return 0;
+      return false;
     case WriteResult::Written:
       break;
   }
   view_.ShowStep(UploadStep::UploadFinished);
-  return 1;
+  return true;
 }
 
-void DumpDialog::RemoveUnusedOutput() {
+void UploadJob::RemoveUnusedOutput() {
   std::error_code ignored;
   if (!createdOutput_.empty() && std::filesystem::is_regular_file(createdOutput_, ignored) &&
       std::filesystem::is_empty(createdOutput_, ignored)) {
@@ -217,14 +219,8 @@ void DumpDialog::RemoveUnusedOutput() {
   }
 }
 
-void DumpDialog::ShowSaveStep() {
+void UploadJob::ShowSaveStep() {
   view_.ShowStep(UploadStep::SaveData);
-  platform::Sleep(kSaveStepPauseMs);
+  link_->Sleep(kSaveStepPauseMs);
   view_.ShowStep(UploadStep::SaveDataFinished);
-}
-
-void DumpProgress(int32_t percent) {
-  if (UploadView* view = ActiveUploadView()) {
-    view->SetUploadProgress(percent);
-  }
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "errors/error_record.h"
+#include "platform/serial_driver.h"
+#include "protocol/protocol_version.h"
+#include "serial/serial_port.h"
+
+// Everything that jobs on one line need, handed to every protocol operation: the serial port
+// (driver and clock), the protocol version in effect, the cancel flag, and the record and log
+// of failures. A front end keeps one link per line and runs one job on it at a time; jobs on
+// different links share nothing and may run side by side.
+class Link {
+ public:
+  // A link over a driver and a clock that the caller keeps alive as long as the link (tests
+  // pass a virtual line as both).
+  Link(platform::SerialDriver& driver, platform::Clock& clock,
+       std::string errorLogPath = kErrorLogName);
+  // A link that owns its driver and sleeps on the system clock.
+  explicit Link(std::unique_ptr<platform::SerialDriver> driver,
+                std::string errorLogPath = kErrorLogName);
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  SerialPort& Port() { return port_; }
+  ErrorLog& Errors() { return errors_; }
+  void Sleep(uint32_t ms) { port_.Clock().Sleep(ms); }
+
+  // Selects the transfer and dump forms; replaced by the version a box announces.
+  uint32_t ProtocolVersion() const { return protocolVersion_; }
+  void SetProtocolVersion(uint32_t version) { protocolVersion_ = version; }
+
+  // Raised by a front end (from any thread) to stop the job at its next check.
+  int32_t GetCancelFlag() const { return cancelFlag_.load(std::memory_order_relaxed); }
+  void SetCancelFlag(int32_t value) { cancelFlag_.store(value, std::memory_order_relaxed); }
+
+  // Held by the job that uses the line, so a job started while the one before it is still
+  // ending waits for it instead of finding the device busy.
+  std::unique_lock<std::mutex> TakeTurn() { return std::unique_lock(turn_); }
+
+ private:
+  std::unique_ptr<platform::SerialDriver> ownedDriver_;
+  platform::SystemClock systemClock_;
+  SerialPort port_;
+  ErrorLog errors_;
+  // Written only by the job holding the turn, or before the first job starts.
+  uint32_t protocolVersion_ = kPacketVersion;
+  std::atomic<int32_t> cancelFlag_{0};
+  std::mutex turn_;
+};

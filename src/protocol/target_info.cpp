@@ -1,3 +1,0 @@
-#include "protocol/target_info.h"
-
-uint32_t protocolVersion = 32;

@@ -1,0 +1,25 @@
+#include "workflow/job_line.h"
+
+#include <utility>
+
+#include "serial/serial_port.h"
+
+std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
+                                  std::string errorLogPath) {
+  auto link = std::make_shared<Link>(platform::MakeSystemSerialDriver(), std::move(errorLogPath));
+  link->SetProtocolVersion(TransferFormatVersion(settings));
+  return link;
+}
+
+platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_t comNumber,
+                                   const platform::LineSettings& line) {
+  return {"COM" + std::to_string(comNumber), PortDevice(settings, comNumber), line};
+}
+
+void CancelJob(Link& link) {
+  link.SetCancelFlag(1);
+}
+
+platform::OpenFailure PortOpenFailure(Link& link) {
+  return ComLastOpenFailure(link.Port());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "errors/error_record.h"
+#include "image/settings.h"
+#include "platform/port_choice.h"
+#include "protocol/link.h"
+
+// What a front end needs to run jobs on a line to a set-top box.
+
+// A line on this system's serial driver, in the protocol version setting.txt chooses, with its
+// failures logged to errorLogPath. The front end keeps it for all jobs on that line.
+std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
+                                  std::string errorLogPath = kErrorLogName);
+
+// COMn (n from 1) as a job opens it: the device setting.txt maps it to, with the line settings.
+platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_t comNumber,
+                                   const platform::LineSettings& line);
+
+// Asks the job running on the line to stop at its next check.
+void CancelJob(Link& link);
+
+// Why the line's port did not open the last time, as the operating system put it.
+platform::OpenFailure PortOpenFailure(Link& link);
