@@ -2,19 +2,15 @@
 
 #include <fstream>
 
-#include "image/chunk_selection.h"
-#include "platform/port_map.h"
-#include "protocol/command.h"
 #include "protocol/target_info.h"
-#include "serial/serial_port.h"
 
 namespace workflow_test {
 
 namespace {
 
-sim::ChunkSpec ChunkOf(uint32_t id, const char* name, const char* version, const char* extra,
+sim::ChunkDescription ChunkOf(uint32_t id, const char* name, const char* version, const char* extra,
                        uint32_t payloadSize, bool withCrc, uint8_t seed) {
-  sim::ChunkSpec chunk;
+  sim::ChunkDescription chunk;
   chunk.id = id;
   chunk.name = name;
   chunk.version = version;
@@ -27,7 +23,7 @@ sim::ChunkSpec ChunkOf(uint32_t id, const char* name, const char* version, const
 
 }  // namespace
 
-std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
+std::vector<sim::ChunkDescription> StandardChunks(uint8_t seed) {
   return {
       ChunkOf(kBootChunkId, "boot", "B1.00", "loader", 1900, false, seed),
       ChunkOf(kZeroMoveChunkId, "config", "C1", "", 400, false, uint8_t(seed + 1)),
@@ -38,13 +34,13 @@ std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed) {
 }
 
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
-  sim::ChunkSpec chunk;
+  sim::ChunkDescription chunk;
   chunk.payloadSize = size;
   chunk.payloadSeed = seed;
   return sim::PayloadFor(chunk);
 }
 
-std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks) {
+std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkDescription>& chunks) {
   const std::vector<uint8_t> image = sim::BuildImage(chunks);
   std::vector<uint32_t> offsets;
   uint32_t offset = 0;
@@ -54,19 +50,6 @@ std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks) {
               uint32_t(image[offset + 10]) << 8 | image[offset + 11];
   }
   return offsets;
-}
-
-BoxFixture::BoxFixture() {
-  PortSettings = {};
-  platform::ClearPortOverrides();
-  protocolVersion = 32;
-  SetCancelFlag(0);
-  bootVersionText.fill(0);
-}
-
-BoxFixture::~BoxFixture() {
-  ComClose();
-  SetCancelFlag(0);
 }
 
 void BoxFixture::StartBox(sim::Config config, std::optional<std::vector<uint8_t>> contents) {
@@ -82,7 +65,7 @@ void BoxFixture::StartBox(sim::Config config, std::optional<std::vector<uint8_t>
 void BoxFixture::Connect() {
   WorkerFrame frame = Frame();
   ConnectWorker(frame);
-  ComClose();
+  job_ = frame.job;
   ASSERT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
 }
 

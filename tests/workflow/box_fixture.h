@@ -24,20 +24,18 @@ inline constexpr uint32_t kDataId = 0x03FC0004;    // the last chunk, carries a 
 
 // Five chunks: bootloader, the zero-moved chunk, kernel, root (NCRC) and data (last).
 // seed changes every payload, so two images of one layout differ in every chunk.
-std::vector<sim::ChunkSpec> StandardChunks(uint8_t seed = 1);
+std::vector<sim::ChunkDescription> StandardChunks(uint8_t seed = 1);
 
 // Payload bytes of a chunk built with this size and seed.
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed);
 
 // Where each chunk of an image starts.
-std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkSpec>& chunks);
+std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkDescription>& chunks);
 
-// A simulated box on the virtual line, with a fresh working directory and the process-wide
-// state a worker reads reset to what a new wizard has.
+// A simulated box on a virtual line, with a fresh working directory, and the line's link,
+// the port a worker opens and the job state as a new wizard has them.
 class BoxFixture : public testing::Test {
  protected:
-  BoxFixture();
-  ~BoxFixture() override;
 
   // A box whose flash holds the given contents (the standard image when none), padded to its
   // flash type's size as the box pads it.
@@ -45,9 +43,11 @@ class BoxFixture : public testing::Test {
   // Puts a different target on the line (the flash information stays in the job).
   void UseTarget(platform::TargetModel& target) { line_.SetTarget(&target); }
 
-  // Connects like the frame does: the worker, then the port closed on its message.
+  // Connects like the frame does, which keeps what the connect learnt as its job.
   void Connect();
-  WorkerFrame Frame(ChunkChoice choice = {}) { return {job_, link_, std::move(choice)}; }
+  WorkerFrame Frame(ChunkChoice choice = {}) {
+    return {link_, viewLink_, kPort, job_, std::move(choice)};
+  }
 
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
   // The flash before the download with bytes written over it from offset on.
@@ -56,15 +56,18 @@ class BoxFixture : public testing::Test {
   std::vector<std::string> DownloadCommands() const;
   std::string HostText() const;
 
+  // The port the workers open: COM1 as the wizard's defaults make it.
+  inline static const platform::PortChoice kPort{"COM1", "/dev/ttyS0", {115200, 2, 1}};
+
   test_support::TempWorkDir dir_;
   platform::VirtualLine line_;
-  platform::ScopedVirtualLine installed_{line_};
+  std::shared_ptr<Link> link_ = std::make_shared<Link>(line_, line_);
   std::vector<uint8_t> flash_;
   std::unique_ptr<sim::Bootloader> box_;
   std::unique_ptr<sim::VirtualTarget> target_;
-  std::shared_ptr<UpgradeJob> job_ = std::make_shared<UpgradeJob>();
+  UpgradeJob job_;
   std::shared_ptr<RecordingWizardView> view_ = std::make_shared<RecordingWizardView>();
-  std::shared_ptr<WizardLink> link_ = std::make_shared<WizardLink>(view_);
+  std::shared_ptr<WizardLink> viewLink_ = std::make_shared<WizardLink>(view_);
 };
 
 }  // namespace workflow_test

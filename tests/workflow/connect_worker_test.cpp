@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "box_fixture.h"
-#include "image/chunk_selection.h"
-#include "serial/serial_port.h"
 
 namespace workflow_test {
 namespace {
@@ -17,9 +15,11 @@ using testing::ElementsAre;
 
 class ConnectWorkerTest : public BoxFixture {
  protected:
-  int32_t RunConnect() {
+  bool RunConnect() {
     WorkerFrame frame = Frame();
-    return ConnectWorker(frame);
+    const bool connected = ConnectWorker(frame);
+    job_ = frame.job;
+    return connected;
   }
 };
 
@@ -31,45 +31,46 @@ std::array<uint8_t, 16> VersionBytes(const std::string& text) {
 
 TEST_F(ConnectWorkerTest, FillsTheFlashInformationAndTheBootVersion) {
   StartBox();
-  EXPECT_EQ(RunConnect(), 1);
+  EXPECT_TRUE(RunConnect());
   EXPECT_THAT(view_->Events(),
               ElementsAre("status:", "status:Test serial port ", "status:Test serial port .",
                           "status:Get Flash Chunk Information", PostEvent(UM_CONNECT_DONE)));
-  const TargetInfo& info = job_->targetInfo;
+  const TargetInfo& info = job_.targetInfo;
   ASSERT_EQ(info.chunkCount, 5u);
-  const std::vector<sim::ChunkSpec> chunks = StandardChunks();
+  const std::vector<sim::ChunkDescription> chunks = StandardChunks();
   const std::vector<uint32_t> offsets = ChunkOffsets(chunks);
   for (size_t i = 0; i < chunks.size(); ++i) {
     EXPECT_EQ(info.chunks[i].id, chunks[i].id);
     EXPECT_STREQ(info.chunks[i].name, chunks[i].name.c_str());
     EXPECT_EQ(info.chunks[i].nextOffset, i + 1 < chunks.size() ? offsets[i + 1] - offsets[i] : 0);
   }
-  EXPECT_EQ(bootVersionText, VersionBytes("B1.00"));
-  EXPECT_TRUE(thePort.IsOpen()) << "the frame closes the port when it handles the message";
+  EXPECT_EQ(job_.bootVersionText, VersionBytes("B1.00"));
+  EXPECT_FALSE(line_.IsOpen()) << "the worker closes the port before its message";
+  EXPECT_EQ(view_->PostedJob().targetInfo.chunkCount, 5u) << "what it learnt goes with it";
 }
 
 TEST_F(ConnectWorkerTest, ASecondConnectReplacesTheBootVersionEntirely) {
-  std::vector<sim::ChunkSpec> first = StandardChunks();
+  std::vector<sim::ChunkDescription> first = StandardChunks();
   first[0].version = "LONGVERSION1234";
   StartBox({}, sim::BuildImage(first));
   Connect();
-  EXPECT_EQ(bootVersionText, VersionBytes("LONGVERSION1234"));
+  EXPECT_EQ(job_.bootVersionText, VersionBytes("LONGVERSION1234"));
 
-  std::vector<sim::ChunkSpec> second = StandardChunks();
+  std::vector<sim::ChunkDescription> second = StandardChunks();
   second[0].version = "V2";
   second.resize(2);
   StartBox({}, sim::BuildImage(second));
   RunConnect();
-  EXPECT_EQ(bootVersionText, VersionBytes("V2"));
-  EXPECT_EQ(job_->targetInfo.chunkCount, 2u);
+  EXPECT_EQ(job_.bootVersionText, VersionBytes("V2"));
+  EXPECT_EQ(job_.targetInfo.chunkCount, 2u);
 }
 
 TEST_F(ConnectWorkerTest, NoChunkLeavesTheBootVersionAllZero) {
-  bootVersionText.fill(0x55);
+  job_.bootVersionText.fill(0x55);
   StartBox({}, std::vector<uint8_t>{});
   RunConnect();
-  EXPECT_EQ(job_->targetInfo.chunkCount, 0u);
-  EXPECT_EQ(bootVersionText, VersionBytes(""));
+  EXPECT_EQ(job_.targetInfo.chunkCount, 0u);
+  EXPECT_EQ(job_.bootVersionText, VersionBytes(""));
   EXPECT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
 }
 
@@ -106,20 +107,20 @@ TEST_F(ConnectWorkerTest, BadInformationCrcPostsBeforeTheBox) {
 TEST_F(ConnectWorkerTest, AWorkerThatOutlivesItsFrameTouchesNothingOfIt) {
   StartBox();
   // The frame closes while the worker probes: it detaches and drops everything it held.
-  view_->onEvent = [link = std::weak_ptr(link_)](const std::string& event) {
+  view_->onEvent = [viewLink = std::weak_ptr(viewLink_)](const std::string& event) {
     if (event == "status:Test serial port ") {
-      link.lock()->Detach();
+      viewLink.lock()->Detach();
     }
   };
-  std::weak_ptr<UpgradeJob> job = job_;
-  WorkerThread worker = StartConnectWorker(job_, link_);
+  std::weak_ptr<Link> link = link_;
+  WorkerThread worker = StartConnectWorker(Frame());
   const std::shared_ptr<RecordingWizardView> recorder = view_;
-  job_.reset();
   link_.reset();
+  viewLink_.reset();
   view_.reset();
   worker.Join();
   EXPECT_THAT(recorder->Events(), ElementsAre("status:", "status:Test serial port "));
-  EXPECT_TRUE(job.expired()) << "the worker released the job when it ended";
+  EXPECT_TRUE(link.expired()) << "the worker released the line when it ended";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Every way a download can fail: what the user meets, in which order, and that nothing more is
-// sent to the target after the failure.
+// sent to the target after the failure but the reboot that ends every download.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,11 +33,16 @@ std::string MoveLine(uint32_t id, uint32_t offset) {
 
 class DownloadFailureTest;
 
+// What the host sends of the closing reboot: all of it to a box that echoes, its first byte to
+// one that is silent or still takes the bytes as data, nothing when the port never opened.
+constexpr const char* kRebootSent = "reboot\r";
+
 struct FailureCase {
   const char* name;
   std::function<void(DownloadFailureTest&)> arrange;
   std::vector<std::string> outcome;
   std::string lastCommand;
+  std::string rebootSent = kRebootSent;
 };
 
 void PrintTo(const FailureCase& row, std::ostream* os) {
@@ -52,7 +57,7 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
     StartBox();
     Connect();
     view_ = std::make_shared<RecordingWizardView>();
-    link_ = std::make_shared<WizardLink>(view_);
+    viewLink_ = std::make_shared<WizardLink>(view_);
     offsets_ = ChunkOffsets(StandardChunks());
     UseTarget(script_);
     line_.ResetCounters();
@@ -68,17 +73,17 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
     StartBox({.faults = faults});
     line_.ResetCounters();
   }
-  void ForgetChunks() { job_->targetInfo.chunkCount = 0; }
+  void ForgetChunks() { job_.targetInfo.chunkCount = 0; }
 
-  void WholeImage(int32_t includeBootloader, std::vector<uint8_t> image = {}) {
+  void WholeImage(bool includeBootloader, std::vector<uint8_t> image = {}) {
     if (image.empty()) {
       image = sim::BuildImage(StandardChunks(7));
     }
-    choice_ = {1, includeBootloader, WriteFile("new.abs", image), {}};
+    choice_ = {true, includeBootloader, WriteFile("new.abs", image), {}};
   }
-  void MissingImage() { choice_ = {1, 1, (dir_.Path() / "missing.abs").string(), {}}; }
+  void MissingImage() { choice_ = {true, true, (dir_.Path() / "missing.abs").string(), {}}; }
   void Chunk(size_t index, ChunkSelection selection) {
-    choice_.updateAllChunks = 0;
+    choice_.updateAllChunks = false;
     choice_.selections.resize(5);
     choice_.selections[index] = std::move(selection);
   }
@@ -94,7 +99,7 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
   }
 
   int32_t Extent(size_t index) const {
-    const ChunkInfo& chunk = job_->targetInfo.chunks[index];
+    const ChunkInfo& chunk = job_.targetInfo.chunks[index];
     return int32_t(chunk.nextOffset != 0 ? chunk.nextOffset : chunk.length + 16);
   }
   uint32_t Offset(size_t index) const { return offsets_[index]; }
@@ -108,27 +113,32 @@ TEST_P(DownloadFailureTest, ShowsItsTextsInOrderAndSendsNothingMore) {
   const FailureCase& c = GetParam();
   c.arrange(*this);
   WorkerFrame frame = Frame(choice_);
-  EXPECT_EQ(DownloadWorker(frame), 0);
+  EXPECT_FALSE(DownloadWorker(frame));
   EXPECT_THAT(view_->Outcome(), testing::ElementsAreArray(c.outcome));
-  EXPECT_EQ(LastCommand(HostText()), c.lastCommand);
+  const std::string host = HostText();
+  ASSERT_TRUE(host.ends_with(c.rebootSent)) << "the download ends with the reboot";
+  EXPECT_EQ(LastCommand(host.substr(0, host.size() - c.rebootSent.size())), c.lastCommand);
+  EXPECT_FALSE(line_.IsOpen());
 }
 
 const FailureCase kFailures[] = {
     {"PortDoesNotOpen",
      [](DownloadFailureTest& t) { t.MissingPort(); },
      {Failed("Open Serail Port Failed")},
+     "",
      ""},
     {"ProbeFails",
      [](DownloadFailureTest& t) {
        t.SilentTarget();
-       t.WholeImage(1);
+       t.WholeImage(true);
      },
      {Failed("serial port probe error!"),
       RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED)},
-     ""},
+     "",
+     "r"},
     {"AddressRefused",
      [](DownloadFailureTest& t) {
-       t.WholeImage(1);
+       t.WholeImage(true);
        t.Answer("address 0\r", "E");
      },
      {Failed("Set Start Address Failed!"),
@@ -143,7 +153,7 @@ const FailureCase kFailures[] = {
      "address 0"},
     {"ImageNoLongerThanTheBootloader",
      [](DownloadFailureTest& t) {
-       t.WholeImage(0, std::vector<uint8_t>(t.Offset(1), 0x11));
+       t.WholeImage(false, std::vector<uint8_t>(t.Offset(1), 0x11));
        t.Answer("address " + std::to_string(t.Offset(1)) + "\r", "O");
      },
      {Box("Image file is too small.", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
@@ -151,14 +161,14 @@ const FailureCase kFailures[] = {
     {"NoChunkToPlaceTheImageAfter",
      [](DownloadFailureTest& t) {
        t.ForgetChunks();
-       t.WholeImage(0);
+       t.WholeImage(false);
      },
      {Box("The target reports no chunk after its bootloader.", "Error", MessageIcon::Error),
       Failed(kDownloadFailed)},
      "comtest 10"},
     {"RawTransferRefused",
      [](DownloadFailureTest& t) {
-       t.WholeImage(1);
+       t.WholeImage(true);
        t.Answer("address 0\r", "O");
        t.Answer("transferraw 12288\r", "E");
      },
@@ -190,7 +200,7 @@ const FailureCase kFailures[] = {
      "move 83558656 0"},
     {"ChunkPastTheEndOfItsImage",
      [](DownloadFailureTest& t) {
-       t.WholeImage(1);
+       t.WholeImage(true);
        t.Chunk(2, {t.choice_.imagePath, t.Offset(4), t.Extent(2), 1});
        t.AcceptUpToKernel();
      },
@@ -217,10 +227,11 @@ const FailureCase kFailures[] = {
        t.FaultyBox({.rejectedPackages = 2});
      },
      {RecordedBox(OP_TRANSFER, STEP_SEND_DATA, RC_RETRIES_EXHAUSTED), Failed(kDownloadFailed)},
-     "transfer 4096"},
+     "transfer 4096",
+     "r"},
     {"BurnFails",
      [](DownloadFailureTest& t) {
-       t.WholeImage(1);
+       t.WholeImage(true);
        t.FaultyBox({.burnError = true});
      },
      {RecordedBox(OP_BURN, STEP_BURN, RC_BURN_ERROR), Failed("Burn Flash Failed!")},

@@ -42,19 +42,22 @@ class DownloadWorkerTest : public BoxFixture {
     StartBox();
     Connect();
     view_ = std::make_shared<RecordingWizardView>();
-    link_ = std::make_shared<WizardLink>(view_);
+    viewLink_ = std::make_shared<WizardLink>(view_);
     offsets_ = ChunkOffsets(chunks_);
   }
 
-  int32_t Download(ChunkChoice choice) {
+  // The download, whose job state the test then reads in done_.
+  bool Download(ChunkChoice choice) {
     WorkerFrame frame = Frame(std::move(choice));
-    return DownloadWorker(frame);
+    const bool downloaded = DownloadWorker(frame);
+    done_ = frame.job;
+    return downloaded;
   }
 
   // A choice of files for single chunks: one selection per chunk of the target.
   ChunkChoice Chunks(std::vector<std::pair<size_t, ChunkSelection>> chosen) const {
     ChunkChoice choice;
-    choice.updateAllChunks = 0;
+    choice.updateAllChunks = false;
     choice.selections.resize(chunks_.size());
     for (auto& [index, selection] : chosen) {
       choice.selections[index] = selection;
@@ -64,7 +67,7 @@ class DownloadWorkerTest : public BoxFixture {
 
   // The target's extent of a chunk: the block a file for it fills.
   uint32_t Extent(size_t index) const {
-    const ChunkInfo& chunk = job_->targetInfo.chunks[index];
+    const ChunkInfo& chunk = job_.targetInfo.chunks[index];
     return chunk.nextOffset != 0 ? chunk.nextOffset : chunk.length + 16;
   }
 
@@ -73,17 +76,19 @@ class DownloadWorkerTest : public BoxFixture {
     EXPECT_EQ(box_->Flash(), FlashWith(offsets_[index], block));
   }
 
-  const std::vector<sim::ChunkSpec> chunks_ = StandardChunks();
+  const std::vector<sim::ChunkDescription> chunks_ = StandardChunks();
   std::vector<uint32_t> offsets_;
+  UpgradeJob done_;
 };
 
 TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(7));
-  EXPECT_EQ(Download({1, 1, WriteFile("new.abs", image), {}}), 1);
+  EXPECT_TRUE(Download({1, 1, WriteFile("new.abs", image), {}}));
   EXPECT_THAT(DownloadCommands(),
-              ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn"));
+              ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn",
+                          "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(0, image));
-  EXPECT_EQ(job_->burnLength, int32_t(image.size()));
+  EXPECT_EQ(done_.burnLength, int32_t(image.size()));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
   EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
@@ -92,12 +97,13 @@ TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
 TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(7));
   const uint32_t start = offsets_[1];
-  EXPECT_EQ(Download({1, 0, WriteFile("new.abs", image), {}}), 1);
+  EXPECT_TRUE(Download({1, 0, WriteFile("new.abs", image), {}}));
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("address " + std::to_string(start),
-                          "transferraw " + std::to_string(image.size() - start), "burn"));
+                          "transferraw " + std::to_string(image.size() - start), "burn",
+                          "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(start, Slice(image, start, image.size() - start)));
-  EXPECT_EQ(job_->burnLength, int32_t(image.size() - start));
+  EXPECT_EQ(done_.burnLength, int32_t(image.size() - start));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
   EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
@@ -108,24 +114,25 @@ TEST_F(DownloadWorkerTest, WholeImageIsSentUnexaminedEvenWhenItIsNoImage) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = uint8_t(i * 7);
   }
-  EXPECT_EQ(Download({1, 1, WriteFile("junk.bin", bytes), {}}), 1);
+  EXPECT_TRUE(Download({1, 1, WriteFile("junk.bin", bytes), {}}));
   EXPECT_EQ(box_->Flash(), FlashWith(0, bytes));
 }
 
 TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {
   const std::vector<uint8_t> payload = Pattern(2500, 9);
   const uint32_t extent = Extent(2);
-  EXPECT_EQ(Download(Chunks({{2, {WriteFile("kernel.bin", payload), 0, int32_t(extent), 0}}})), 1);
+  EXPECT_TRUE(Download(Chunks({{2, {WriteFile("kernel.bin", payload), 0, int32_t(extent), 0}}})));
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("address 0", Move(kBootChunkId, offsets_[1]), Move(kZeroMoveChunkId, 0),
                           "transfer " + std::to_string(extent),
-                          Move(kRootId, offsets_[4] - offsets_[3]), Move(kDataId, 0), "burn"));
+                          Move(kRootId, offsets_[4] - offsets_[3]), Move(kDataId, 0), "burn",
+                          "reboot"));
   std::vector<int32_t> selected;
-  for (uint32_t i = 0; i < job_->targetInfo.chunkCount; ++i) {
-    selected.push_back(job_->targetInfo.chunks[i].selected);
+  for (uint32_t i = 0; i < done_.targetInfo.chunkCount; ++i) {
+    selected.push_back(done_.targetInfo.chunks[i].selected);
   }
   EXPECT_THAT(selected, ElementsAre(0, 0, 1, 0, 0));
-  EXPECT_EQ(job_->burnLength, int32_t(extent));
+  EXPECT_EQ(done_.burnLength, int32_t(extent));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
 }
@@ -147,12 +154,11 @@ class SingleChunkFileTest : public DownloadWorkerTest,
 
 TEST_P(SingleChunkFileTest, GetsAHeaderFromTheTarget) {
   const SingleChunkCase& c = GetParam();
-  const sim::ChunkSpec& chunk = chunks_[c.index];
-  const ChunkInfo& target = job_->targetInfo.chunks[c.index];
+  const sim::ChunkDescription& chunk = chunks_[c.index];
+  const ChunkInfo& target = job_.targetInfo.chunks[c.index];
   const std::vector<uint8_t> payload = Pattern(c.payloadSize, 42);
   const uint32_t extent = target.nextOffset != 0 ? target.nextOffset : target.length + 16;
-  ASSERT_EQ(Download(Chunks({{c.index, {WriteFile("chunk.bin", payload), 0, int32_t(extent), 0}}})),
-            1);
+  ASSERT_TRUE(Download(Chunks({{c.index, {WriteFile("chunk.bin", payload), 0, int32_t(extent), 0}}})));
 
   std::vector<uint8_t> block(extent, 0xFF);
   PutBigEndian(block, 0, chunk.id);
@@ -169,7 +175,7 @@ TEST_P(SingleChunkFileTest, GetsAHeaderFromTheTarget) {
     PutBigEndian(block, 12, NCRC);
   }
   ExpectOnlyChunkChanged(c.index, block);
-  EXPECT_EQ(job_->burnLength, int32_t(extent));
+  EXPECT_EQ(done_.burnLength, int32_t(extent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, SingleChunkFileTest,
@@ -187,15 +193,15 @@ class BootChunkTest : public DownloadWorkerTest, public testing::WithParamInterf
 
 TEST_P(BootChunkTest, TakesTheTargetsHeader) {
   const uint8_t headerMatched = GetParam();
-  std::vector<sim::ChunkSpec> other = StandardChunks(5);
+  std::vector<sim::ChunkDescription> other = StandardChunks(5);
   other[0].name = "otherbootname";
   other[0].extra = "x";
   const std::vector<uint8_t> image = sim::BuildImage(other);
   const uint32_t extent = Extent(0);
   const std::vector<uint8_t> file =
       headerMatched != 0 ? image : Slice(image, 0, other[0].payloadSize + 128);
-  ASSERT_EQ(
-      Download(Chunks({{0, {WriteFile("boot.bin", file), 0, int32_t(extent), headerMatched}}})), 1);
+  ASSERT_TRUE(
+      Download(Chunks({{0, {WriteFile("boot.bin", file), 0, int32_t(extent), headerMatched}}})));
 
   std::vector<uint8_t> block(extent, 0xFF);
   std::copy_n(file.begin(), std::min<size_t>(file.size(), extent), block.begin());
@@ -214,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, BootChunkTest, testing::Values(uint8_t{1}, uin
 TEST_F(DownloadWorkerTest, AChunkFoundInAnImageIsSentAsTheImageHoldsIt) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(3));
   const uint32_t extent = Extent(2);
-  ASSERT_EQ(Download(Chunks({{2, {WriteFile("new.abs", image), offsets_[2], int32_t(extent), 1}}})),
-            1);
+  ASSERT_TRUE(Download(Chunks({{2, {WriteFile("new.abs", image), offsets_[2], int32_t(extent), 1}}})));
   ExpectOnlyChunkChanged(2, Slice(image, offsets_[2], extent));
 }
 
@@ -224,13 +229,13 @@ TEST_F(DownloadWorkerTest, TwoChosenChunksMoveTheBarOnceToAHundred) {
   const std::string path = WriteFile("new.abs", image);
   const ChunkChoice choice = Chunks({{2, {path, offsets_[2], int32_t(Extent(2)), 1}},
                                      {4, {path, offsets_[4], int32_t(Extent(4)), 1}}});
-  ASSERT_EQ(Download(choice), 1);
+  ASSERT_TRUE(Download(choice));
   const std::vector<int32_t> bar = view_->Bar("download");
   ASSERT_FALSE(bar.empty());
   EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
   EXPECT_EQ(bar.back(), 100);
-  EXPECT_EQ(job_->bytesTotal, Extent(2) + Extent(4));
-  EXPECT_EQ(job_->burnLength, int32_t(Extent(2) + Extent(4)));
+  EXPECT_EQ(done_.bytesTotal, Extent(2) + Extent(4));
+  EXPECT_EQ(done_.burnLength, int32_t(Extent(2) + Extent(4)));
 }
 
 struct PercentCase {
@@ -262,23 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PercentCase{0x3000000, 0, 0x4000000, 0, 11},       // x100 wraps past 2^32
                     PercentCase{0, 0x3000000, 0x4000000, 100, 10},     // p x size wraps
                     PercentCase{0, 0, 0, 100, 100}));                  // nothing to send
-
-TEST(ChunkProgressTest, ReachesTheJobAndTheViewOfTheWorkerInTurn) {
-  auto view = std::make_shared<RecordingWizardView>();
-  ChunkProgress(50);  // no worker: nothing to reach
-  UpgradeJob job;
-  job.bytesDone = 0x10000;
-  job.chunkBytes = 0x30000;
-  job.bytesTotal = 0x40000;
-  {
-    JobTurn turn(job, *view);
-    ChunkProgress(50);
-    RawProgress(7);
-    BurnProgress(8);
-  }
-  ChunkProgress(50);
-  EXPECT_THAT(view->Events(), ElementsAre("download:62", "download:7", "burn:8"));
-}
 
 TEST(ChunkHeaderTest, BuildsFromTheTargetsRecord) {
   ChunkInfo chunk{};

@@ -82,9 +82,19 @@ void RecordingWizardView::ShowMessage(const MessageBoxText& message) {
   Record(BoxEvent(message));
 }
 
-void RecordingWizardView::Post(WorkerMessage message, std::optional<std::string> first,
+void RecordingWizardView::Post(WorkerMessage message, const UpgradeJob& job,
+                               std::optional<std::string> first,
                                std::optional<std::string> second) {
+  {
+    std::lock_guard lock(mutex_);
+    postedJob_ = job;
+  }
   Record(PostEvent(message, std::move(first), std::move(second)));
+}
+
+UpgradeJob RecordingWizardView::PostedJob() const {
+  std::lock_guard lock(mutex_);
+  return postedJob_;
 }
 
 std::vector<std::string> RecordingWizardView::Events() const {

@@ -21,10 +21,12 @@ class RecordingWizardView final : public WizardView {
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
-  void Post(WorkerMessage message, std::optional<std::string> first,
+  void Post(WorkerMessage message, const UpgradeJob& job, std::optional<std::string> first,
             std::optional<std::string> second) override;
 
   std::vector<std::string> Events() const;
+  // The job that came with the last final message.
+  UpgradeJob PostedJob() const;
   // Only the boxes and posts: the outcome as the user meets it.
   std::vector<std::string> Outcome() const;
   // The values a bar went through ("download" or "burn").
@@ -40,6 +42,7 @@ class RecordingWizardView final : public WizardView {
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
   std::string status_;
+  UpgradeJob postedJob_;
 };
 
 // The same for the upload panel: "step:<n>", "upload:<p>", "box:...", "finish".

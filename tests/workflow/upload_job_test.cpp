@@ -1,4 +1,4 @@
-#include "workflow/dump_dialog.h"
+#include "workflow/upload_job.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,6 @@
 #include <future>
 
 #include "box_fixture.h"
-#include "protocol/command.h"
-#include "serial/serial_port.h"
 
 namespace workflow_test {
 namespace {
@@ -30,14 +28,14 @@ std::vector<std::string> Steps(const std::vector<std::string>& events) {
   return steps;
 }
 
-class DumpDialogTest : public BoxFixture {
+class UploadJobTest : public BoxFixture {
  protected:
   std::string ReadOutput() const { return dir_.ReadFile("dump.bin"); }
   std::string OutputPath() const { return (dir_.Path() / "dump.bin").string(); }
 
   // Starts an upload into dump.bin and waits for its worker to end.
-  std::shared_ptr<DumpDialog> Upload() {
-    auto upload = std::make_shared<DumpDialog>(OutputPath(), panel_);
+  std::shared_ptr<UploadJob> Upload() {
+    auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
     upload->StartUpload();
     upload->Wait();
     return upload;
@@ -46,10 +44,10 @@ class DumpDialogTest : public BoxFixture {
   std::shared_ptr<RecordingUploadView> panel_ = std::make_shared<RecordingUploadView>();
 };
 
-TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
+TEST_F(UploadJobTest, WritesExactlyTheDumpedBytes) {
   StartBox();
   dir_.WriteFile("dump.bin", "old contents that must go");
-  const std::shared_ptr<DumpDialog> upload = Upload();
+  const std::shared_ptr<UploadJob> upload = Upload();
   const std::string written = ReadOutput();
   const std::vector<uint8_t>& flash = box_->Flash();
   EXPECT_EQ(written, std::string(flash.begin(), flash.end()));
@@ -57,11 +55,11 @@ TEST_F(DumpDialogTest, WritesExactlyTheDumpedBytes) {
   EXPECT_EQ(panel_->Events().back(), "finish");
   EXPECT_EQ(upload->FlashInformation().chunkCount, 5u);
   EXPECT_TRUE(box_->Rebooted());
-  EXPECT_FALSE(thePort.IsOpen());
-  EXPECT_EQ(GetCancelFlag(), 0);
+  EXPECT_FALSE(line_.IsOpen());
+  EXPECT_EQ(link_->GetCancelFlag(), 0);
 }
 
-TEST_F(DumpDialogTest, AnEmptyFlashGivesAnEmptyFile) {
+TEST_F(UploadJobTest, AnEmptyFlashGivesAnEmptyFile) {
   sim::Config noFlash;
   noFlash.flashType = 0;  // a type without a size: the box keeps the (empty) contents given
   StartBox(noFlash, std::vector<uint8_t>{});
@@ -71,9 +69,9 @@ TEST_F(DumpDialogTest, AnEmptyFlashGivesAnEmptyFile) {
   EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{"finish"});
 }
 
-TEST_F(DumpDialogTest, NoOutputPathAsksForOne) {
+TEST_F(UploadJobTest, NoOutputPathAsksForOne) {
   StartBox();
-  auto upload = std::make_shared<DumpDialog>("", panel_);
+  auto upload = std::make_shared<UploadJob>("", link_, kPort, panel_);
   upload->StartUpload();
   upload->Wait();
   EXPECT_THAT(panel_->Events(),
@@ -81,9 +79,10 @@ TEST_F(DumpDialogTest, NoOutputPathAsksForOne) {
   EXPECT_TRUE(line_.HostBytes().empty());
 }
 
-TEST_F(DumpDialogTest, AFileThatCanNotBeCreatedEmptiesThePath) {
+TEST_F(UploadJobTest, AFileThatCanNotBeCreatedEmptiesThePath) {
   StartBox();
-  auto upload = std::make_shared<DumpDialog>((dir_.Path() / "no/such/dir.bin").string(), panel_);
+  auto upload = std::make_shared<UploadJob>((dir_.Path() / "no/such/dir.bin").string(), link_,
+                                            kPort, panel_);
   upload->StartUpload();
   upload->Wait();
   EXPECT_THAT(panel_->Events(),
@@ -91,7 +90,7 @@ TEST_F(DumpDialogTest, AFileThatCanNotBeCreatedEmptiesThePath) {
   EXPECT_EQ(upload->OutputPath(), "");
 }
 
-TEST_F(DumpDialogTest, MissingPortIsReportedWithItsOwnCaption) {
+TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaption) {
   StartBox();
   line_.SetDevicePresent(false);
   Upload();
@@ -102,13 +101,13 @@ TEST_F(DumpDialogTest, MissingPortIsReportedWithItsOwnCaption) {
       << "the file made to test that it can be written is removed again";
 }
 
-TEST_F(DumpDialogTest, SilentTargetShowsTheRecordedFailure) {
+TEST_F(UploadJobTest, SilentTargetShowsTheRecordedFailure) {
   StartBox({.faults = {.silent = true}});
   Upload();
   EXPECT_EQ(panel_->Outcome(),
             std::vector<std::string>{RecordedBox(OP_COMTEST, STEP_CONNECT_STB,
                                                  RC_TARGET_NOT_CONNECTED, "", MessageIcon::None)});
-  EXPECT_FALSE(thePort.IsOpen());
+  EXPECT_FALSE(line_.IsOpen());
 }
 
 // "Cancel" raised from the panel while the worker is at a given point.
@@ -122,13 +121,13 @@ void PrintTo(const CancelCase& row, std::ostream* os) {
   *os << row.name;
 }
 
-class DumpCancelTest : public DumpDialogTest, public testing::WithParamInterface<CancelCase> {};
+class UploadCancelTest : public UploadJobTest, public testing::WithParamInterface<CancelCase> {};
 
-TEST_P(DumpCancelTest, EndsWithoutAMessageAndKeepsTheOldFile) {
+TEST_P(UploadCancelTest, EndsWithoutAMessageAndKeepsTheOldFile) {
   const CancelCase& c = GetParam();
   StartBox({.faults = {.silent = c.silent}});
   dir_.WriteFile("dump.bin", "old");
-  auto upload = std::make_shared<DumpDialog>(OutputPath(), panel_);
+  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
   panel_->onEvent = [&c, cancel = std::weak_ptr(upload)](const std::string& event) {
     if (event.starts_with(c.at)) {
       cancel.lock()->Cancel();
@@ -139,26 +138,26 @@ TEST_P(DumpCancelTest, EndsWithoutAMessageAndKeepsTheOldFile) {
   EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{});
   EXPECT_EQ(ReadOutput(), "old");
   EXPECT_FALSE(box_->Rebooted());
-  EXPECT_FALSE(thePort.IsOpen());
-  EXPECT_EQ(GetCancelFlag(), 0) << "the worker clears the flag when it ends";
+  EXPECT_FALSE(line_.IsOpen());
+  EXPECT_EQ(link_->GetCancelFlag(), 0) << "the worker clears the flag when it ends";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Points, DumpCancelTest,
+    Points, UploadCancelTest,
     testing::Values(CancelCase{"DuringTheProbe", StepEvent(UploadStep::TestPort), true},
                     CancelCase{"DuringTheDump", "upload:", false}),
     [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
 
-TEST_F(DumpDialogTest, CancelAfterTheEndLeavesNoFlagForTheNextJob) {
+TEST_F(UploadJobTest, CancelAfterTheEndLeavesNoFlagForTheNextJob) {
   StartBox();
-  const std::shared_ptr<DumpDialog> upload = Upload();
+  const std::shared_ptr<UploadJob> upload = Upload();
   upload->Cancel();
-  EXPECT_EQ(GetCancelFlag(), 0);
+  EXPECT_EQ(link_->GetCancelFlag(), 0);
 }
 
-TEST_F(DumpDialogTest, ADetachedPanelIsNotTouchedAgain) {
+TEST_F(UploadJobTest, ADetachedPanelIsNotTouchedAgain) {
   StartBox();
-  auto upload = std::make_shared<DumpDialog>(OutputPath(), panel_);
+  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
   panel_->onEvent = [detach = std::weak_ptr(upload)](const std::string& event) {
     if (event == StepEvent(UploadStep::OpenPortFinished)) {
       detach.lock()->Detach();
@@ -173,7 +172,7 @@ TEST_F(DumpDialogTest, ADetachedPanelIsNotTouchedAgain) {
 
 // A connect started while a cancelled upload is still ending waits until that upload has
 // given the port back; the upload's cancel does not reach the connect's probe.
-TEST_F(DumpDialogTest, AJobStartedWhileAnUploadEndsWaitsForIt) {
+TEST_F(UploadJobTest, AJobStartedWhileAnUploadEndsWaitsForIt) {
   StartBox();
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -184,12 +183,12 @@ TEST_F(DumpDialogTest, AJobStartedWhileAnUploadEndsWaitsForIt) {
       released.wait();
     }
   };
-  auto upload = std::make_shared<DumpDialog>(OutputPath(), panel_);
+  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
   upload->StartUpload();
   reached.get_future().wait();  // the upload holds the port, in the middle of its job
 
   upload->Cancel();
-  WorkerThread connect = StartConnectWorker(job_, link_);
+  WorkerThread connect = StartConnectWorker(Frame());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_THAT(view_->Events(), ElementsAre()) << "the connect must not start meanwhile";
 
@@ -198,7 +197,7 @@ TEST_F(DumpDialogTest, AJobStartedWhileAnUploadEndsWaitsForIt) {
   connect.Join();
   EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{});
   EXPECT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
-  EXPECT_EQ(job_->targetInfo.chunkCount, 5u);
+  EXPECT_EQ(view_->PostedJob().targetInfo.chunkCount, 5u);
 }
 
 TEST(WorkerThreadTest, AHandleDroppedWhileItsThreadRunsDoesNotEndTheProcess) {
