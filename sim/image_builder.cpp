@@ -24,11 +24,11 @@ ChunkText TextField(const std::string& text) {
   return field;
 }
 
-uint32_t CoveredLength(const ChunkSpec& chunk) {
+uint32_t CoveredLength(const ChunkDescription& chunk) {
   return kCoveredHeaderBytes + chunk.payloadSize;
 }
 
-void AppendChunk(std::vector<uint8_t>& image, const ChunkSpec& chunk, bool last) {
+void AppendChunk(std::vector<uint8_t>& image, const ChunkDescription& chunk, bool last) {
   const size_t start = image.size();
   const uint32_t extent = ExtentOf(chunk);
   image.resize(start + extent, 0xFF);
@@ -48,9 +48,9 @@ void AppendChunk(std::vector<uint8_t>& image, const ChunkSpec& chunk, bool last)
   WriteU32BE(chunk.headerCrc.value_or(crc), &image[start + 12]);
 }
 
-ChunkSpec DemoChunk(uint32_t id, std::string name, std::string version, uint32_t payloadSize,
+ChunkDescription DemoChunk(uint32_t id, std::string name, std::string version, uint32_t payloadSize,
                     uint32_t extent, bool withCrc) {
-  ChunkSpec chunk;
+  ChunkDescription chunk;
   chunk.id = id;
   chunk.name = std::move(name);
   chunk.version = std::move(version);
@@ -76,7 +76,7 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
 }
 
 // Sets one field of a chunk from a "key=value" or flag item; false for an unknown item.
-bool ApplyTextItem(ChunkSpec& chunk, std::string_view key, std::string_view value) {
+bool ApplyTextItem(ChunkDescription& chunk, std::string_view key, std::string_view value) {
   std::string* field = key == "name"      ? &chunk.name
                        : key == "version" ? &chunk.version
                        : key == "extra"   ? &chunk.extra
@@ -88,7 +88,7 @@ bool ApplyTextItem(ChunkSpec& chunk, std::string_view key, std::string_view valu
   return true;
 }
 
-bool ApplyNumberItem(ChunkSpec& chunk, std::string_view key, uint32_t value) {
+bool ApplyNumberItem(ChunkDescription& chunk, std::string_view key, uint32_t value) {
   if (key == "id") {
     chunk.id = value;
   } else if (key == "payload") {
@@ -105,7 +105,7 @@ bool ApplyNumberItem(ChunkSpec& chunk, std::string_view key, uint32_t value) {
   return true;
 }
 
-bool ApplyItem(ChunkSpec& chunk, std::string_view item, bool& hasId) {
+bool ApplyItem(ChunkDescription& chunk, std::string_view item, bool& hasId) {
   if (item == "crc" || item == "ncrc") {
     chunk.withCrc = item == "crc";
     return true;
@@ -127,7 +127,7 @@ bool ApplyItem(ChunkSpec& chunk, std::string_view item, bool& hasId) {
   return true;
 }
 
-std::optional<std::string> ChunkProblem(const ChunkSpec& chunk, bool first) {
+std::optional<std::string> ChunkProblem(const ChunkDescription& chunk, bool first) {
   const std::string which = "chunk " + HexNumber(chunk.id) + ": ";
   if (!first && !IdFitsLaterChunk(chunk.id)) {
     return which + "after the first chunk the id's two top bytes must add up to 255";
@@ -149,7 +149,7 @@ std::optional<std::string> ChunkProblem(const ChunkSpec& chunk, bool first) {
 
 }  // namespace
 
-uint32_t ExtentOf(const ChunkSpec& chunk) {
+uint32_t ExtentOf(const ChunkDescription& chunk) {
   const uint64_t used = uint64_t{kChunkHeaderSize} + chunk.payloadSize;
   if (chunk.extent != 0) {
     if (chunk.extent < used) {
@@ -161,7 +161,7 @@ uint32_t ExtentOf(const ChunkSpec& chunk) {
   return static_cast<uint32_t>((used + align - 1) / align * align);
 }
 
-std::vector<uint8_t> PayloadFor(const ChunkSpec& chunk) {
+std::vector<uint8_t> PayloadFor(const ChunkDescription& chunk) {
   std::vector<uint8_t> payload(chunk.payloadSize);
   uint32_t state = 0x9E3779B9U * (uint32_t{chunk.payloadSeed} + 1);
   for (auto& byte : payload) {
@@ -171,7 +171,7 @@ std::vector<uint8_t> PayloadFor(const ChunkSpec& chunk) {
   return payload;
 }
 
-std::vector<uint8_t> BuildImage(std::span<const ChunkSpec> chunks) {
+std::vector<uint8_t> BuildImage(std::span<const ChunkDescription> chunks) {
   std::vector<uint8_t> image;
   for (size_t i = 0; i < chunks.size(); ++i) {
     AppendChunk(image, chunks[i], i + 1 == chunks.size());
@@ -179,7 +179,7 @@ std::vector<uint8_t> BuildImage(std::span<const ChunkSpec> chunks) {
   return image;
 }
 
-std::vector<ChunkSpec> DemoLayout() {
+std::vector<ChunkDescription> DemoLayout() {
   return {
       DemoChunk(kBootChunkId, "boot", "V1.00", 0x6000, 0x10000, false),
       DemoChunk(kZeroMoveChunkId, "maincode", "2.1", 0x6A000, 0x80000, true),
@@ -189,8 +189,8 @@ std::vector<ChunkSpec> DemoLayout() {
   };
 }
 
-std::optional<ChunkSpec> ParseChunkSpec(std::string_view description, std::string& error) {
-  ChunkSpec chunk;
+std::optional<ChunkDescription> ParseChunkDescription(std::string_view description, std::string& error) {
+  ChunkDescription chunk;
   bool hasId = false;
   size_t start = 0;
   while (start <= description.size()) {
@@ -215,8 +215,8 @@ std::string HexNumber(uint32_t value) {
   return text;
 }
 
-std::string DescribeChunk(const ChunkSpec& chunk) {
-  const ChunkSpec defaults;
+std::string DescribeChunk(const ChunkDescription& chunk) {
+  const ChunkDescription defaults;
   std::string text = "id=" + HexNumber(chunk.id) + ",name=" + chunk.name +
                      ",version=" + chunk.version + ",payload=" + HexNumber(chunk.payloadSize);
   if (!chunk.extra.empty()) {
@@ -234,7 +234,7 @@ std::string DescribeChunk(const ChunkSpec& chunk) {
   return text + (chunk.withCrc ? ",crc" : ",ncrc");
 }
 
-std::optional<std::string> LayoutProblem(std::span<const ChunkSpec> chunks) {
+std::optional<std::string> LayoutProblem(std::span<const ChunkDescription> chunks) {
   if (chunks.empty()) {
     return "an image needs at least one chunk";
   }

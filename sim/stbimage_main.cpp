@@ -44,16 +44,16 @@ int UsageError(const std::string& problem) {
   return kUsageError;
 }
 
-bool AddChunk(const std::string& description, std::vector<sim::ChunkSpec>& chunks,
+bool AddChunk(const std::string& description, std::vector<sim::ChunkDescription>& chunks,
               std::string& error) {
-  auto chunk = sim::ParseChunkSpec(description, error);
+  auto chunk = sim::ParseChunkDescription(description, error);
   if (chunk) {
     chunks.push_back(std::move(*chunk));
   }
   return chunk.has_value();
 }
 
-bool AddChunksFromFile(const std::string& path, std::vector<sim::ChunkSpec>& chunks,
+bool AddChunksFromFile(const std::string& path, std::vector<sim::ChunkDescription>& chunks,
                        std::string& error) {
   std::ifstream file(path);
   if (!file) {
@@ -71,7 +71,7 @@ bool AddChunksFromFile(const std::string& path, std::vector<sim::ChunkSpec>& chu
   return true;
 }
 
-void PrintLayout(const std::vector<sim::ChunkSpec>& chunks) {
+void PrintLayout(const std::vector<sim::ChunkDescription>& chunks) {
   uint32_t offset = 0;
   for (const auto& chunk : chunks) {
     std::cout << sim::HexNumber(offset) << "  " << sim::DescribeChunk(chunk) << "  ("
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0].starts_with("-")) {
     return UsageError("name the image file to write first");
   }
-  std::vector<sim::ChunkSpec> chunks;
+  std::vector<sim::ChunkDescription> chunks;
   std::string error;
   for (size_t i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) {
