@@ -107,9 +107,9 @@ class SmallFlash {
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
-  static sim::ChunkSpec Chunk(uint32_t id, const char* name, uint32_t payload, bool withCrc,
+  static sim::ChunkDescription Chunk(uint32_t id, const char* name, uint32_t payload, bool withCrc,
                               uint8_t seed) {
-    sim::ChunkSpec chunk;
+    sim::ChunkDescription chunk;
     chunk.id = id;
     chunk.name = name;
     chunk.version = "V1";
@@ -121,7 +121,7 @@ class SmallFlash {
   }
 
   static std::vector<uint8_t> Build(uint8_t seed) {
-    const std::vector<sim::ChunkSpec> chunks{
+    const std::vector<sim::ChunkDescription> chunks{
         Chunk(0xE3000010, "boot", 300, false, seed),
         Chunk(0x04FB0100, "config", 200, false, uint8_t(seed + 1)),
         Chunk(0x01FE0002, "kernel", 1500, true, uint8_t(seed + 2)),
