@@ -66,20 +66,20 @@ class WorkDir {
 
 // A bootloader chunk and one data chunk that fills the rest of 256 KiB.
 std::vector<uint8_t> Image(uint8_t seed) {
-  sim::ChunkSpec boot;
+  sim::ChunkDescription boot;
   boot.id = 0xE3000010;
   boot.name = "boot";
   boot.version = "V1";
   boot.withCrc = false;
   boot.payloadSize = kBootExtent - kHeaderSize;
   boot.payloadSeed = seed;
-  sim::ChunkSpec data;
+  sim::ChunkDescription data;
   data.id = 0x01FE0002;
   data.name = "data";
   data.version = "V1";
   data.payloadSize = kImageSize - kBootExtent - kHeaderSize;
   data.payloadSeed = static_cast<uint8_t>(seed + 1);
-  const sim::ChunkSpec chunks[] = {boot, data};
+  const sim::ChunkDescription chunks[] = {boot, data};
   return sim::BuildImage(chunks);
 }
 

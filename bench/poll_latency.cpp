@@ -9,13 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
-#include "platform/port_map.h"
+#include "platform/port_choice.h"
 #include "platform/pseudo_terminal.h"
+#include "platform/serial_driver.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -26,7 +28,6 @@ using std::chrono::microseconds;
 constexpr int kSamples = 2000;
 constexpr int32_t kReadBudget = 1000;
 constexpr int32_t kIdleBudget = 5000;  // about 5 s of poll pauses
-constexpr int32_t kComNumber = 1;
 constexpr int kMinDelayUs = 100;
 constexpr int kMaxDelayUs = 1500;
 
@@ -50,14 +51,14 @@ void FarEnd(int master, Handshake& handshake) {
 }
 
 // Latencies in microseconds, one per byte that arrived intact.
-std::vector<int64_t> MeasureLatencies(int master) {
+std::vector<int64_t> MeasureLatencies(SerialPort& port, int master) {
   Handshake handshake;
   std::thread farEnd(FarEnd, master, std::ref(handshake));
   std::vector<int64_t> latencies;
   for (int sample = 0; sample < kSamples; ++sample) {
     handshake.readerWaiting.release();
     uint8_t byte = 0;
-    const bool arrived = ComRead(&byte, 1, kReadBudget) == 0;
+    const bool arrived = ComRead(port, &byte, 1, kReadBudget);
     const auto latency = Clock::now() - handshake.sentAt.load();
     if (arrived && byte == static_cast<uint8_t>(sample)) {
       latencies.push_back(std::chrono::duration_cast<microseconds>(latency).count());
@@ -81,11 +82,11 @@ struct IdleCost {
   double cpuMs;
 };
 
-IdleCost MeasureIdleRead() {
+IdleCost MeasureIdleRead(SerialPort& port) {
   uint8_t byte = 0;
   const auto cpuBefore = ThreadCpuTime();
   const auto start = Clock::now();
-  ComRead(&byte, 1, kIdleBudget);
+  ComRead(port, &byte, 1, kIdleBudget);
   const auto wall = Clock::now() - start;
   const auto cpu = ThreadCpuTime() - cpuBefore;
   return {std::chrono::duration<double, std::milli>(wall).count(),
@@ -100,15 +101,17 @@ int64_t Percentile(const std::vector<int64_t>& sorted, int percent) {
 
 int main() {
   platform::PseudoTerminal pty;
-  platform::SetPortOverride(kComNumber, pty.SlavePath());
-  if (ComOpen(kComNumber, 115200, 2, 1) != 0) {
-    std::printf("open failed: %s\n", ComLastOpenFailure().reason.c_str());
+  const std::unique_ptr<platform::SerialDriver> driver = platform::MakeSystemSerialDriver();
+  platform::SystemClock clock;
+  SerialPort port(*driver, clock);
+  if (!ComOpen(port, {"COM1", pty.SlavePath(), {115200, 2, 1}})) {
+    std::printf("open failed: %s\n", ComLastOpenFailure(port).reason.c_str());
     return 1;
   }
 
-  std::vector<int64_t> latencies = MeasureLatencies(pty.MasterFd());
-  const IdleCost idle = MeasureIdleRead();
-  ComClose();
+  std::vector<int64_t> latencies = MeasureLatencies(port, pty.MasterFd());
+  const IdleCost idle = MeasureIdleRead(port);
+  ComClose(port);
   if (latencies.empty()) {
     std::printf("no byte arrived\n");
     return 1;

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "bench_programs.h"
-#include "platform/port_map.h"
+#include "platform/port_choice.h"
+#include "platform/serial_driver.h"
 #include "protocol/burn.h"
 #include "protocol/commands.h"
 #include "protocol/crc32.h"
 #include "protocol/dump.h"
+#include "protocol/link.h"
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
 #include "serial/serial_port.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr uint32_t kBaudRate = 921600;
 constexpr double kBitsPerByte = 11;
 constexpr int32_t kBlockSize = 1 << 20;
-constexpr int32_t kComNumber = 1;
 constexpr uint32_t kParityEven = 2;
 constexpr double kCommandPauseSeconds = 0.1;
 constexpr uint64_t kPackage = 1024;
@@ -84,32 +85,34 @@ double Timed(Operation operation, int32_t& result) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int Measure() {
+int Measure(const std::string& device) {
+  Link link(platform::MakeSystemSerialDriver());
+  const CancelCheck cancel = [&link] { return link.GetCancelFlag(); };
   TargetInfo info{};
-  if (ComOpen(kComNumber, kBaudRate, kParityEven, 1) != 0 ||
-      ComTest(nullptr, GetCancelFlag) != RC_SUCCESS || ReadTargetInfo(info) != RC_SUCCESS ||
-      SetAddress(0) != RC_SUCCESS) {
+  if (!ComOpen(link.Port(), {"COM1", device, {kBaudRate, kParityEven, 1}}) ||
+      ComTest(link, nullptr, cancel) != RC_SUCCESS || ReadTargetInfo(link, info) != RC_SUCCESS ||
+      SetAddress(link, 0) != RC_SUCCESS) {
     std::fprintf(stderr, "no connection to the simulated box\n");
     return 1;
   }
   const std::vector<uint8_t> block = RandomBlock();
   int32_t result = 0;
   const double sendSeconds =
-      Timed([&] { return TransferRaw(block.data(), kBlockSize, Ignore, GetCancelFlag); }, result);
-  if (result != RC_SUCCESS || Burn(kBlockSize, Ignore) != RC_SUCCESS) {
+      Timed([&] { return TransferRaw(link, block.data(), kBlockSize, Ignore, cancel); }, result);
+  if (result != RC_SUCCESS || Burn(link, kBlockSize, Ignore) != RC_SUCCESS) {
     std::fprintf(stderr, "transferraw or burn failed: %d\n", result);
     return 1;
   }
   std::vector<uint8_t> dumped(2 * kBlockSize);
   int32_t length = 0;
   const double dumpSeconds = Timed(
-      [&] { return DumpPackets(dumped, length, Ignore, GetCancelFlag, 0, kBlockSize); }, result);
+      [&] { return DumpPackets(link, dumped, length, Ignore, cancel, 0, kBlockSize); }, result);
   dumped.resize(static_cast<size_t>(std::max(length, 0)));
   if (result != RC_SUCCESS || dumped != block) {
     std::fprintf(stderr, "the dump failed or differs: %d\n", result);
     return 1;
   }
-  ComClose();
+  ComClose(link.Port());
   const double sendIdeal = TransferRawIdeal(kBlockSize);
   const double dumpIdeal = DumpIdeal(kBlockSize);
   std::printf("line: %u bit/s, 11 bits a byte, protocol version %u\n", kBaudRate,
@@ -130,8 +133,7 @@ int main() {
   if (!simulator) {
     return 1;
   }
-  platform::SetPortOverride(kComNumber, simulator->slavePath);
-  const int status = Measure();
+  const int status = Measure(simulator->slavePath);
   bench::StopSimulator(*simulator);
   return status;
 }

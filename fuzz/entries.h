@@ -17,7 +17,7 @@ namespace fuzz {
 // call that answers 1) and hand the rest to a FuzzedBox as the box's answers.
 using Entry = bool (*)(Input input);
 
-// ReadTargetInfo. Input: protocolVersion before the exchange (1 byte), the box's stream.
+// ReadTargetInfo. Input: the protocol version before the exchange (1 byte), the box's stream.
 bool RunTargetInfo(Input input);
 // Transfer under protocol version 16, 32 or 33, or TransferRaw. Input: the form (1 byte), the
 // block length (2 bytes, signed), the cancel call (1 byte, 0 for none), the box's stream.

@@ -1,8 +1,6 @@
 #include "fuzz/fuzzed_box.h"
 
-#include "errors/error_record.h"
 #include "fuzz/invariant.h"
-#include "protocol/crc32.h"
 #include "protocol/target_info.h"
 #include "serial/serial_port.h"
 
@@ -40,14 +38,9 @@ void AppendSlice(Bytes& stream, std::span<const uint8_t> answer, uint8_t delay) 
 }
 
 BoxSession::BoxSession(FuzzInput& stream, uint32_t version) : box_(stream) {
-  ResetError();
-  protocolVersion = version;
+  link_.SetProtocolVersion(version);
   line_.SetTarget(&box_);
-  Require(ComOpen(1, 115200, 2, 1) == 0, "the virtual line opens");
-}
-
-BoxSession::~BoxSession() {
-  ComClose();
+  Require(ComOpen(link_.Port(), {"COM1", "/dev/ttyS0", {115200, 2, 1}}), "the virtual line opens");
 }
 
 Bytes BoxSession::BoxBytes() const {

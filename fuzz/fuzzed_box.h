@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/virtual_line.h"
+#include "protocol/link.h"
 
 namespace fuzz {
 
@@ -35,15 +36,16 @@ inline constexpr uint64_t kSliceDelayUnitUs = 256 * platform::VirtualLine::kPoll
 // Appends one slice, in the form FuzzedBox takes it, to a box stream.
 void AppendSlice(Bytes& stream, std::span<const uint8_t> answer, uint8_t delay = 0);
 
-// One exchange with a FuzzedBox on a fresh virtual line: the port is open, no failure is
-// recorded, the CRC table is built and protocolVersion is the given one.
+// One exchange with a FuzzedBox on a fresh virtual line and a link of its own: the port is
+// open, no failure is recorded and the link's protocol version is the given one.
 class BoxSession {
  public:
   BoxSession(FuzzInput& stream, uint32_t version);
-  ~BoxSession();
   BoxSession(const BoxSession&) = delete;
   BoxSession& operator=(const BoxSession&) = delete;
 
+  // What the operation under test runs on.
+  Link& HostLink() { return link_; }
   Bytes HostBytes() const { return line_.HostBytes(); }
   // What the box sent: the echoes of the command line, then its answers.
   Bytes BoxBytes() const;
@@ -51,7 +53,7 @@ class BoxSession {
 
  private:
   platform::VirtualLine line_;
-  platform::ScopedVirtualLine installed_{line_};
+  Link link_{line_, line_};
   FuzzedBox box_;
 };
 

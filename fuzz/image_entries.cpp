@@ -141,21 +141,19 @@ bool RunImageWalk(Input input) {
   uint32_t length = 0;
   uint8_t bootVersion[kVersionSize];
   std::memset(bootVersion, 0xFF, sizeof bootVersion);
-  const int32_t found = FindChunkInImage(scratch.Path(), wantedId, offset, length, bootVersion);
-  Require(found == 0 || found == 1, "the walk answers 0 or 1");
+  const bool found = FindChunkInImage(scratch.Path(), wantedId, offset, length, bootVersion);
   RequireBootVersionFromFile(file, bootVersion);
-  if (found == 1) {
+  if (found) {
     RequireFoundChunk(file, wantedId, offset, length);
   }
-  return found == 1;
+  return found;
 }
 
 bool RunSettings(Input input) {
   const std::string_view text = AsText(input);
   UpgradeSettingsRecord settings;
-  const int32_t loaded = ParseSettings(text, settings);
-  Require(loaded == 0 || loaded == 1, "a load answers 0 or 1");
-  if (loaded == 1) {
+  const bool loaded = ParseSettings(text, settings);
+  if (loaded) {
     RequireSoundSettings(text, settings);
   }
   bool mapped = false;
@@ -165,7 +163,7 @@ bool RunSettings(Input input) {
       mapped = true;
     }
   }
-  return loaded == 1 && mapped;
+  return loaded && mapped;
 }
 
 }  // namespace fuzz

@@ -16,19 +16,15 @@
 #include "protocol/crc32.h"
 #include "protocol/dump.h"
 #include "protocol/probe.h"
+#include "protocol/protocol_version.h"
 #include "protocol/target_info.h"
 #include "protocol/transfer.h"
 
 namespace fuzz {
 namespace {
 
-// The protocol versions that choose the wire forms: setting.txt's first format, the one in force
-// at start, and the first that a box announces, which adds CRCs to the dump's package heads.
-constexpr uint32_t kPlainVersion = 16;
-constexpr uint32_t kStartVersion = 32;
-constexpr uint32_t kFirstAnnouncedVersion = 33;
-
-// ProgressCallback and CancelCheck are plain function pointers, so what they see lives here.
+// What the callbacks handed to an operation see. One input runs at a time, so one record serves
+// every run; ResetCallbacks starts it afresh.
 std::vector<int32_t> progressSeen;
 uint32_t cancelCalls = 0;
 uint32_t cancelOnCall = 0;  // 0: only the cap below cancels
@@ -58,10 +54,10 @@ bool StartsWith(const Bytes& bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-void RequireOutcome(int32_t result, std::span<const int32_t> allowed) {
+void RequireOutcome(int32_t result, int32_t recordedCode, std::span<const int32_t> allowed) {
   Require(std::ranges::find(allowed, result) != allowed.end(),
           "the result is one that the operation may return");
-  Require(lastError.code == result,
+  Require(recordedCode == result,
           "a failure is recorded under the code returned, and a success records nothing");
 }
 
@@ -87,9 +83,9 @@ bool EndsWithNul(const char (&text)[16]) {
 // A 2048-byte block holds at most 15 entries of 128 bytes after its 2 leading bytes.
 constexpr uint32_t kMaxChunksInBlock = (2048 - 2) / 128;
 
-void RequireSoundInfo(const TargetInfo& info) {
+void RequireSoundInfo(const TargetInfo& info, uint32_t versionInForce) {
   Require(info.chunkCount <= kMaxChunksInBlock, "no more chunks than the block can hold");
-  Require(info.protocolVersion == protocolVersion, "the info carries the version in force");
+  Require(info.protocolVersion == versionInForce, "the info carries the version in force");
   constexpr std::array<uint32_t, 4> kFlashSizes = {0, 0x80000, 0x100000, 0x200000};
   Require(std::ranges::find(kFlashSizes, info.flashSize) != kFlashSizes.end(),
           "the flash size is one of the known sizes");
@@ -118,8 +114,8 @@ void RequireInfoUntouched(const TargetInfo& info) {
 struct TransferForm {
   uint32_t version;
   bool headed;
-  int32_t (*run)(const uint8_t* data, int32_t length, ProgressCallback progress,
-                 CancelCheck cancel);
+  int32_t (*run)(Link& link, const uint8_t* data, int32_t length, const ProgressCallback& progress,
+                 const CancelCheck& cancel);
   std::string_view command;
   std::span<const int32_t> results;
 };
@@ -133,9 +129,9 @@ constexpr auto kTransferRawResults = std::to_array<int32_t>(
 
 const std::array<TransferForm, 4> kTransferForms = {{
     {kPlainVersion, false, Transfer, "transfer ", kTransferResults},
-    {kStartVersion, true, Transfer, "transfer ", kTransferResults},
-    {kFirstAnnouncedVersion, true, Transfer, "transfer ", kTransferResults},
-    {kStartVersion, false, TransferRaw, "transferraw ", kTransferRawResults},
+    {kPacketVersion, true, Transfer, "transfer ", kTransferResults},
+    {kHeadCrcVersion, true, Transfer, "transfer ", kTransferResults},
+    {kPacketVersion, false, TransferRaw, "transferraw ", kTransferRawResults},
 }};
 
 // Letters that differ from byte to byte and from package to package. No package starts with
@@ -243,6 +239,7 @@ struct DumpRun {
   Bytes buffer;
   int32_t length = -1;
   int32_t result = RC_SUCCESS;
+  int32_t recordedCode = RC_SUCCESS;  // of the failure the link recorded last
   Bytes hostBytes;
   Bytes boxBytes;
 
@@ -258,8 +255,9 @@ DumpRun DumpFromBox(FuzzInput& in, uint32_t version) {
   DumpRun run;
   run.buffer.resize(in.U16());
   ResetCallbacks(in.Byte());
-  const BoxSession session(in, version);
-  run.result = Dump(run.buffer, run.length, RecordProgress, CancelOnCall, 0, 0);
+  BoxSession session(in, version);
+  run.result = Dump(session.HostLink(), run.buffer, run.length, RecordProgress, CancelOnCall, 0, 0);
+  run.recordedCode = session.HostLink().Errors().LastError().code;
   run.hostBytes = session.HostBytes();
   run.boxBytes = session.BoxBytes();
   return run;
@@ -328,17 +326,18 @@ void RequireEveryPackageAccepted(const DumpRun& run) {
 bool RunTargetInfo(Input input) {
   FuzzInput in(input);
   const uint32_t version = in.Byte();
-  const BoxSession session(in, version);
+  BoxSession session(in, version);
+  Link& link = session.HostLink();
   TargetInfo info;
   std::memset(&info, kInfoBefore, sizeof info);
-  const int32_t result = ReadTargetInfo(info);
+  const int32_t result = ReadTargetInfo(link, info);
   constexpr auto kResults = std::to_array<int32_t>(
       {RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT, RC_READ_DATA_ERROR});
-  RequireOutcome(result, kResults);
+  RequireOutcome(result, link.Errors().LastError().code, kResults);
   Require(session.HostBytes() == Text("version -r\r"),
           "the host sends the command line and nothing else");
   if (result == RC_SUCCESS) {
-    RequireSoundInfo(info);
+    RequireSoundInfo(info, link.ProtocolVersion());
   } else {
     RequireInfoUntouched(info);
   }
@@ -350,10 +349,11 @@ bool RunTransfer(Input input) {
   const TransferForm& form = kTransferForms[in.Byte() % kTransferForms.size()];
   const auto length = static_cast<int16_t>(in.U16());
   ResetCallbacks(in.Byte());
-  const BoxSession session(in, form.version);
+  BoxSession session(in, form.version);
+  Link& link = session.HostLink();
   const Bytes block = Block(length);
-  const int32_t result = form.run(block.data(), length, RecordProgress, CancelOnCall);
-  RequireOutcome(result, form.results);
+  const int32_t result = form.run(link, block.data(), length, RecordProgress, CancelOnCall);
+  RequireOutcome(result, link.Errors().LastError().code, form.results);
   Require(
       StartsWith(session.HostBytes(), std::string(form.command) + std::to_string(length) + "\r"),
       "the command line carries the block length");
@@ -366,11 +366,12 @@ bool RunBurn(Input input) {
   FuzzInput in(input);
   const auto total = static_cast<int32_t>(in.U32());
   ResetCallbacks(0);
-  const BoxSession session(in, kStartVersion);
-  const int32_t result = Burn(total, RecordProgress);
+  BoxSession session(in, kPacketVersion);
+  Link& link = session.HostLink();
+  const int32_t result = Burn(link, total, RecordProgress);
   constexpr auto kResults = std::to_array<int32_t>(
       {RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT, RC_TARGET_ERROR, RC_BURN_ERROR});
-  RequireOutcome(result, kResults);
+  RequireOutcome(result, link.Errors().LastError().code, kResults);
   Require(session.HostBytes() == Text("burn\r"), "a burn only listens after its command line");
   RequirePercentages();
   if (result == RC_SUCCESS) {
@@ -382,7 +383,7 @@ bool RunBurn(Input input) {
 bool RunDumpPlain(Input input) {
   FuzzInput in(input);
   const DumpRun run = DumpFromBox(in, kPlainVersion);
-  RequireOutcome(run.result, kPlainDumpResults);
+  RequireOutcome(run.result, run.recordedCode, kPlainDumpResults);
   Require(StartsWith(run.hostBytes, kPlainDumpCommand) &&
               run.hostBytes.size() <= kPlainDumpCommand.size() + 1,
           "the plain dump sends its command line and at most its 'O'");
@@ -395,8 +396,8 @@ bool RunDumpPlain(Input input) {
 
 bool RunDumpPackets(Input input) {
   FuzzInput in(input);
-  const DumpRun run = DumpFromBox(in, in.Byte() % 2 == 0 ? kStartVersion : kFirstAnnouncedVersion);
-  RequireOutcome(run.result, kPacketDumpResults);
+  const DumpRun run = DumpFromBox(in, in.Byte() % 2 == 0 ? kPacketVersion : kHeadCrcVersion);
+  RequireOutcome(run.result, run.recordedCode, kPacketDumpResults);
   Require(StartsWith(run.hostBytes, kPacketDumpCommand), "the packet dump's command line");
   if (RequireSoundDump(run)) {
     RequireEveryPackageAccepted(run);

@@ -27,7 +27,8 @@ constexpr std::array kAboutControls = {
 constexpr std::array kPortPageControls = {
     ControlEntry{kNoId, Picture, kSidePicturePath, {4, 6, 80, 162}, kNoFlags},
     ControlEntry{kNoId, Text, "Please connect your PC with STB and ", {95, 13, 171, 9}, kNoFlags},
-    ControlEntry{kNoId, Text, "(1) Click \"Next\" to Upgrade STB File", {95, 30, 173, 11}, kNoFlags},
+    ControlEntry{
+        kNoId, Text, "(1) Click \"Next\" to Upgrade STB File", {95, 30, 173, 11}, kNoFlags},
     ControlEntry{kNoId, Text, "(2) Click", {95, 45, 28, 11}, kNoFlags},
     ControlEntry{kDumpButton, PushButton, "Dump", {125, 44, 29, 12}, kNoFlags},
     ControlEntry{kNoId, Text, "to UpLoad STB File", {159, 46, 94, 10}, kNoFlags},

@@ -49,7 +49,7 @@ void AppendChunk(std::vector<uint8_t>& image, const ChunkDescription& chunk, boo
 }
 
 ChunkDescription DemoChunk(uint32_t id, std::string name, std::string version, uint32_t payloadSize,
-                    uint32_t extent, bool withCrc) {
+                           uint32_t extent, bool withCrc) {
   ChunkDescription chunk;
   chunk.id = id;
   chunk.name = std::move(name);
@@ -189,7 +189,8 @@ std::vector<ChunkDescription> DemoLayout() {
   };
 }
 
-std::optional<ChunkDescription> ParseChunkDescription(std::string_view description, std::string& error) {
+std::optional<ChunkDescription> ParseChunkDescription(std::string_view description,
+                                                      std::string& error) {
   ChunkDescription chunk;
   bool hasId = false;
   size_t start = 0;

@@ -48,7 +48,8 @@ std::vector<ChunkDescription> DemoLayout();
 // One chunk from its description, comma-separated: id=N (required), name=TEXT, version=TEXT,
 // extra=TEXT, payload=N, extent=N, align=N, seed=N, and the flags crc (the default) or ncrc.
 // Numbers are decimal or 0x-prefixed hexadecimal. On a bad description, error says why.
-std::optional<ChunkDescription> ParseChunkDescription(std::string_view description, std::string& error);
+std::optional<ChunkDescription> ParseChunkDescription(std::string_view description,
+                                                      std::string& error);
 
 // The description that ParseChunkDescription reads back into the same chunk (header overrides
 // aside).

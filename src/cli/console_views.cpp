@@ -86,8 +86,7 @@ void ConsoleWizardView::ShowMessage(const MessageBoxText& message) {
 }
 
 void ConsoleWizardView::Post(WorkerMessage message, const UpgradeJob& /*job*/,
-                             std::optional<std::string> first,
-                             std::optional<std::string> second) {
+                             std::optional<std::string> first, std::optional<std::string> second) {
   for (const std::optional<std::string>& text : {first, second}) {
     if (text) {
       Console::Instance().Line(*text);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <thread>
 
-
 namespace cli {
 namespace {
 

@@ -26,4 +26,4 @@ bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& di
 // Walks an image file, checking every chunk header and CRC on the way; true when the whole file
 // is sound and a chunk with wantedId was met. bootVersion gets the bootloader chunk's version.
 bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
-                         uint32_t& length, uint8_t (&bootVersion)[16]);
+                      uint32_t& length, uint8_t (&bootVersion)[16]);

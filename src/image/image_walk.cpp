@@ -54,7 +54,7 @@ uint64_t DataLength(const ChunkHeader& header) {
 }  // namespace
 
 bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
-                         uint32_t& length, uint8_t (&bootVersion)[16]) {
+                      uint32_t& length, uint8_t (&bootVersion)[16]) {
   if (path.empty()) {
     return false;
   }

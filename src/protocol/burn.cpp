@@ -80,7 +80,8 @@ int32_t Burn(Link& link, int32_t total, const ProgressCallback& progress) {
   if (const int32_t sent = SendCommandLineFor(link, OP_BURN, "burn\r"); sent != RC_SUCCESS) {
     return sent;
   }
-  if (const int32_t goAhead = ReceiveGoAhead(link, OP_BURN, kGoAheadBudget); goAhead != RC_SUCCESS) {
+  if (const int32_t goAhead = ReceiveGoAhead(link, OP_BURN, kGoAheadBudget);
+      goAhead != RC_SUCCESS) {
     return goAhead;
   }
   for (;;) {

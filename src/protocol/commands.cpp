@@ -12,8 +12,7 @@ constexpr int32_t kAddressAnswerBudget = 1000;
 // Moving a chunk takes the target ten times as long as taking an address.
 constexpr int32_t kMoveAnswerBudget = 10000;
 
-int32_t CommandAnsweredOk(Link& link, int32_t operation, const std::string& line,
-                          int32_t budget) {
+int32_t CommandAnsweredOk(Link& link, int32_t operation, const std::string& line, int32_t budget) {
   if (const int32_t sent = SendCommandLineFor(link, operation, line); sent != RC_SUCCESS) {
     return sent;
   }

@@ -69,8 +69,8 @@ struct PackageHead {
 // so a package placed beyond them must not stand in for one that is still missing.
 class PacketDump {
  public:
-  PacketDump(Link& link, std::span<uint8_t> buffer, int32_t total,
-             const ProgressCallback& progress, const CancelCheck& cancel)
+  PacketDump(Link& link, std::span<uint8_t> buffer, int32_t total, const ProgressCallback& progress,
+             const CancelCheck& cancel)
       : link_(link),
         buffer_(buffer),
         total_(total),
@@ -170,7 +170,8 @@ class PacketDump {
       return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package length error");
     }
     if (uint64_t{head.number} * kPackageSize + head.length > buffer_.size()) {
-      return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR, "Package beyond dump buffer");
+      return Fail(link_, OP_DUMP, STEP_CHECK_RESULT, RC_DUMP_LENGTH_ERROR,
+                  "Package beyond dump buffer");
     }
     return RC_SUCCESS;
   }
@@ -289,8 +290,8 @@ int32_t DumpPlain(Link& link, std::span<uint8_t> buffer, int32_t& length,
 }
 
 int32_t DumpPackets(Link& link, std::span<uint8_t> buffer, int32_t& length,
-                    const ProgressCallback& progress, const CancelCheck& cancel,
-                    uint32_t address, uint32_t count) {
+                    const ProgressCallback& progress, const CancelCheck& cancel, uint32_t address,
+                    uint32_t count) {
   const std::string line = "dump " + std::to_string(address) + " " + std::to_string(count) + "\r";
   if (const int32_t opened = OpenDump(link, line, buffer, length); opened != RC_SUCCESS) {
     return opened;

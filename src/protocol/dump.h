@@ -16,5 +16,5 @@ int32_t Dump(Link& link, std::span<uint8_t> buffer, int32_t& length,
 int32_t DumpPlain(Link& link, std::span<uint8_t> buffer, int32_t& length,
                   const ProgressCallback& progress, const CancelCheck& cancel);
 int32_t DumpPackets(Link& link, std::span<uint8_t> buffer, int32_t& length,
-                    const ProgressCallback& progress, const CancelCheck& cancel,
-                    uint32_t address, uint32_t count);
+                    const ProgressCallback& progress, const CancelCheck& cancel, uint32_t address,
+                    uint32_t count);

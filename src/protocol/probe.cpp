@@ -158,7 +158,8 @@ int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck&
 }
 
 int32_t ReadTargetInfo(Link& link, TargetInfo& info) {
-  if (const int32_t sent = SendCommandLineFor(link, OP_VERSION, "version -r\r"); sent != RC_SUCCESS) {
+  if (const int32_t sent = SendCommandLineFor(link, OP_VERSION, "version -r\r");
+      sent != RC_SUCCESS) {
     return sent;
   }
   std::array<uint8_t, kInfoBufferSize> block{};

@@ -51,7 +51,8 @@ int32_t OpenTransfer(Link& link, const Sender& sender, const char* word, int32_t
 
 int32_t SendPackage(Link& link, const Sender& sender, const Package& package) {
   if (ComWrite(link.Port(), package.data, package.size) != package.size) {
-    return Fail(link, sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR, "Send one package data");
+    return Fail(link, sender.operation, STEP_SEND_DATA, RC_SEND_DATA_ERROR,
+                "Send one package data");
   }
   const std::array<uint8_t, 4> crc = U32BE(Crc32Update(kCrcStart, package.data, package.size));
   if (ComWrite(link.Port(), crc.data(), 4) != 4) {
@@ -82,7 +83,8 @@ int32_t SendVerifiedPackage(Link& link, const Sender& sender, const Package& pac
   return verdict == kAnswerOk ? RC_SUCCESS : kAttemptFailed;
 }
 
-int32_t PlainAttempt(Link& link, const Sender& sender, const Package& package, uint32_t /*number*/) {
+int32_t PlainAttempt(Link& link, const Sender& sender, const Package& package,
+                     uint32_t /*number*/) {
   return SendVerifiedPackage(link, sender, package);
 }
 
@@ -101,7 +103,8 @@ int32_t HeadedAttempt(Link& link, const Sender& sender, const Package& package, 
     return verified;
   }
   std::array<uint8_t, 8> confirmation{};
-  if (!ReceiveBytes(link, confirmation.data(), 8, kConfirmationBudget) || confirmation != numbered) {
+  if (!ReceiveBytes(link, confirmation.data(), 8, kConfirmationBudget) ||
+      confirmation != numbered) {
     return kAttemptFailed;
   }
   return RC_SUCCESS;
@@ -110,8 +113,7 @@ int32_t HeadedAttempt(Link& link, const Sender& sender, const Package& package, 
 // Sends the block package by package; each package is sent again after a failed attempt, and
 // the second failed attempt in a row ends the transfer.
 int32_t SendPackages(Link& link, const Sender& sender, const uint8_t* data, int32_t length,
-                     const ProgressCallback& progress, const CancelCheck& cancel,
-                     Attempt attempt) {
+                     const ProgressCallback& progress, const CancelCheck& cancel, Attempt attempt) {
   int32_t accepted = 0;
   int32_t failedAttempts = 0;
   uint32_t number = 0;
@@ -141,8 +143,8 @@ int32_t SendPackages(Link& link, const Sender& sender, const uint8_t* data, int3
 
 }  // namespace
 
-int32_t Transfer(Link& link, const uint8_t* data, int32_t length,
-                 const ProgressCallback& progress, const CancelCheck& cancel) {
+int32_t Transfer(Link& link, const uint8_t* data, int32_t length, const ProgressCallback& progress,
+                 const CancelCheck& cancel) {
   return link.ProtocolVersion() < kPacketVersion
              ? TransferPlain(link, data, length, progress, cancel)
              : TransferHeaded(link, data, length, progress, cancel);

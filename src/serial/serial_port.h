@@ -38,7 +38,8 @@ bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget);
 // closed.
 int32_t ComWrite(SerialPort& port, const uint8_t* buffer, int32_t count);
 int32_t ComWriteByte(SerialPort& port, uint8_t byte);
-// Empties the receive and the transmit queue; false when neither could be emptied.
+// Discards what the box has sent and the host has not read; only when that fails, what the host
+// has not yet sent. False when neither could be done (a closed port).
 bool ComFlush(SerialPort& port);
 
 // Why the last ComOpen failed, as the operating system put it (device, errno, text).

@@ -41,8 +41,7 @@ std::string PathFromText(const QString& text) {
 
 }  // namespace
 
-ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs,
-                     const UpgradeSettingsRecord& settings)
+ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings)
     : QFrame(&parent),
       dialogs_(dialogs),
       settings_(settings),

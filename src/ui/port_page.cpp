@@ -12,9 +12,9 @@ constexpr const char* kUploadFileExtension = "abs";
 
 }  // namespace
 
-PortPage::PortPage(QWidget& parent, DialogService& dialogs,
-                   const UpgradeSettingsRecord& settings, std::shared_ptr<Link> line,
-                   QPushButton& wizardNext, std::shared_ptr<UiGate> gate)
+PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings,
+                   std::shared_ptr<Link> line, QPushButton& wizardNext,
+                   std::shared_ptr<UiGate> gate)
     : QFrame(&parent),
       dialogs_(dialogs),
       settings_(settings),
@@ -73,9 +73,8 @@ void PortPage::OnParityChosen(int position) {
 }
 
 platform::PortChoice PortPage::Choice() const {
-  const platform::LineSettings line{
-      .baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
-      .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
+  const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
+                                    .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
   return ComPortChoice(settings_, portListIndex_ + 1, line);
 }
 

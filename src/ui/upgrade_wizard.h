@@ -89,8 +89,7 @@ class UpgradeWizard final : public QDialog {
   };
   static const Step kSteps[];
 
-  UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings,
-                std::shared_ptr<Link> line);
+  UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings, std::shared_ptr<Link> line);
 
   void Handle(Input input, const WorkerEvent* message = nullptr);
   bool StartConnect(const WorkerEvent* message);

@@ -36,8 +36,13 @@ ChunkText TextBytes(const char (&text)[16]) {
 }
 
 ChunkHeader HeaderOf(const ChunkInfo& chunk) {
-  return {chunk.id,          chunk.length,           chunk.nextOffset,     chunk.crc,
-          TextBytes(chunk.name), TextBytes(chunk.version), TextBytes(chunk.extra)};
+  return {chunk.id,
+          chunk.length,
+          chunk.nextOffset,
+          chunk.crc,
+          TextBytes(chunk.name),
+          TextBytes(chunk.version),
+          TextBytes(chunk.extra)};
 }
 
 uint32_t ChunkCount(const TargetInfo& info) {

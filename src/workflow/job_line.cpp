@@ -4,8 +4,7 @@
 
 #include "serial/serial_port.h"
 
-std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
-                                  std::string errorLogPath) {
+std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings, std::string errorLogPath) {
   auto link = std::make_shared<Link>(platform::MakeSystemSerialDriver(), std::move(errorLogPath));
   link->SetProtocolVersion(TransferFormatVersion(settings));
   return link;

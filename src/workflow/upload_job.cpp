@@ -88,8 +88,8 @@ std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
 
 }  // namespace
 
-UploadJob::UploadJob(std::string outputPath, std::shared_ptr<Link> link,
-                     platform::PortChoice port, std::shared_ptr<UploadView> view)
+UploadJob::UploadJob(std::string outputPath, std::shared_ptr<Link> link, platform::PortChoice port,
+                     std::shared_ptr<UploadView> view)
     : outputPath_(std::move(outputPath)),
       link_(std::move(link)),
       port_(std::move(port)),

@@ -20,9 +20,9 @@ using testing::HasSubstr;
 constexpr const char* kSettings =
     "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 
-sim::ChunkSpec ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
-                       uint8_t seed) {
-  sim::ChunkSpec chunk;
+sim::ChunkDescription ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
+                              uint8_t seed) {
+  sim::ChunkDescription chunk;
   chunk.id = id;
   chunk.name = name;
   chunk.version = "V1";
@@ -33,7 +33,7 @@ sim::ChunkSpec ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, bool
 }
 
 // Bootloader 2048 bytes, config 1024 (masked), kernel 4096, data (last).
-std::vector<sim::ChunkSpec> Chunks(uint8_t seed) {
+std::vector<sim::ChunkDescription> Chunks(uint8_t seed) {
   return {ChunkOf(0xE3000010, "boot", 1900, false, seed),
           ChunkOf(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
           ChunkOf(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),

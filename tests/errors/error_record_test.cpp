@@ -10,9 +10,9 @@ namespace {
 
 class ErrorRecordTest : public testing::Test {
  protected:
-  void SetUp() override { ResetError(); }
   std::string Log() const { return dir_.ReadFile(kErrorLogName); }
   test_support::TempWorkDir dir_;
+  ErrorLog errors_;
 };
 
 std::string Text(ErrorText& text) {
@@ -20,15 +20,15 @@ std::string Text(ErrorText& text) {
 }
 
 TEST_F(ErrorRecordTest, OneFailureAppendsItsFourLines) {
-  RecordError(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR);
+  errors_.RecordError(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR);
   EXPECT_EQ(Log(),
             "Module:\t\taddress\nOperate:\tCheck result\n"
             "Error:\t\tTarget return error when oprate!\nRemark:\t\t\n");
 }
 
 TEST_F(ErrorRecordTest, TwoFailuresLeaveTwoBlocksAndTheTextOfTheSecond) {
-  RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED);
-  RecordError(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read 4B CRC");
+  errors_.RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED);
+  errors_.RecordError(OP_VERSION, STEP_READ_DATA, RC_READ_TIMEOUT, "Read 4B CRC");
   const std::string second =
       "Module:\t\tversion\nOperate:\tRead data\nError:\t\tTime out when read data!\n"
       "Remark:\t\tRead 4B CRC\n";
@@ -38,26 +38,26 @@ TEST_F(ErrorRecordTest, TwoFailuresLeaveTwoBlocksAndTheTextOfTheSecond) {
                 second);
 
   ErrorText text;
-  EXPECT_EQ(GetErrorText(text), RC_READ_TIMEOUT);
+  EXPECT_EQ(errors_.GetErrorText(text), RC_READ_TIMEOUT);
   EXPECT_EQ(Text(text), second);
 }
 
 TEST_F(ErrorRecordTest, SecondGetErrorTextGivesTheEmptyRecord) {
-  RecordError(OP_BURN, STEP_BURN, RC_BURN_ERROR);
+  errors_.RecordError(OP_BURN, STEP_BURN, RC_BURN_ERROR);
   ErrorText text;
-  EXPECT_EQ(GetErrorText(text), RC_BURN_ERROR);
-  EXPECT_EQ(GetErrorText(text), RC_SUCCESS);
+  EXPECT_EQ(errors_.GetErrorText(text), RC_BURN_ERROR);
+  EXPECT_EQ(errors_.GetErrorText(text), RC_SUCCESS);
   EXPECT_EQ(Text(text),
             "Module:\t\tcomtest\nOperate:\tSend command\nError:\t\tSuccess!\nRemark:\t\t\n");
 }
 
 TEST_F(ErrorRecordTest, KeepsAllThreeRemarksButPrintsOnlyTheFirst) {
-  RecordError(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "one", "two", "three");
-  const ErrorRecord taken = TakeError();
+  errors_.RecordError(OP_DUMP, STEP_READ_DATA, RC_READ_TIMEOUT, "one", "two", "three");
+  const ErrorRecord taken = errors_.TakeError();
   EXPECT_STREQ(taken.remark1, "one");
   EXPECT_STREQ(taken.remark2, "two");
   EXPECT_STREQ(taken.remark3, "three");
-  EXPECT_EQ(lastError.code, 0);
+  EXPECT_EQ(errors_.LastError().code, 0);
   EXPECT_EQ(Log().find("two"), std::string::npos);
 }
 
@@ -70,10 +70,10 @@ TEST_F(ErrorRecordTest, OutOfTableNumbersPrintAsEmptyNames) {
 
 TEST_F(ErrorRecordTest, LongRemarkIsCutAndItsLineStillEnds) {
   const std::string remark(600, 'x');
-  RecordError(OP_MOVE, STEP_READ_RESULT, RC_READ_TIMEOUT, remark.c_str());
-  EXPECT_EQ(std::string(lastError.remark1), std::string(255, 'x'));
+  errors_.RecordError(OP_MOVE, STEP_READ_RESULT, RC_READ_TIMEOUT, remark.c_str());
+  EXPECT_EQ(std::string(errors_.LastError().remark1), std::string(255, 'x'));
   ErrorText text;
-  GetErrorText(text);
+  errors_.GetErrorText(text);
   const std::string formatted = Text(text);
   const std::string remarkLine = formatted.substr(formatted.find("Remark:"));
   EXPECT_EQ(remarkLine.size(), 255u);
@@ -83,30 +83,30 @@ TEST_F(ErrorRecordTest, LongRemarkIsCutAndItsLineStillEnds) {
 
 TEST_F(ErrorRecordTest, UnwritableLogStillStoresTheRecord) {
   std::filesystem::create_directory(dir_.Path() / kErrorLogName);
-  RecordError(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR);
-  EXPECT_EQ(lastError.operation, OP_REBOOT);
-  EXPECT_EQ(lastError.code, RC_SEND_COMMAND_ERROR);
+  errors_.RecordError(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR);
+  EXPECT_EQ(errors_.LastError().operation, OP_REBOOT);
+  EXPECT_EQ(errors_.LastError().code, RC_SEND_COMMAND_ERROR);
 }
 
 TEST(LookupText, FindsTextsAndLeavesTheBufferAloneOtherwise) {
   NameText name{};
-  EXPECT_EQ(LookupResultText(17, name), 1);
+  EXPECT_TRUE(LookupResultText(17, name));
   EXPECT_STREQ(name.data(), "User canceled the operate");
-  EXPECT_EQ(LookupResultText(6, name), 1);
+  EXPECT_TRUE(LookupResultText(6, name));
   EXPECT_STREQ(name.data(), "User canceled the operate");
-  EXPECT_EQ(LookupResultText(23, name), 1);
+  EXPECT_TRUE(LookupResultText(23, name));
   EXPECT_STREQ(name.data(), "Read data error!");
 
   name.fill('\0');
   name[0] = 'k';
-  EXPECT_EQ(LookupResultText(24, name), 0);
-  EXPECT_EQ(LookupOperationName(10, name), 0);
-  EXPECT_EQ(LookupStepName(-1, name), 0);
+  EXPECT_FALSE(LookupResultText(24, name));
+  EXPECT_FALSE(LookupOperationName(10, name));
+  EXPECT_FALSE(LookupStepName(-1, name));
   EXPECT_STREQ(name.data(), "k");
 
-  EXPECT_EQ(LookupOperationName(5, name), 1);
+  EXPECT_TRUE(LookupOperationName(5, name));
   EXPECT_STREQ(name.data(), "transferraw");
-  EXPECT_EQ(LookupStepName(8, name), 1);
+  EXPECT_TRUE(LookupStepName(8, name));
   EXPECT_STREQ(name.data(), "User operate");
 }
 

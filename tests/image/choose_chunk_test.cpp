@@ -63,16 +63,16 @@ auto Fields(const ChunkSelection& selection) {
   return std::tuple(selection.path, selection.offset, selection.length, selection.headerMatched);
 }
 
-void SetBootVersionText(const std::string& text) {
-  bootVersionText.fill(0);
-  std::copy_n(text.begin(), std::min(text.size(), bootVersionText.size()), bootVersionText.begin());
-}
-
 class ChooseChunkTest : public testing::Test {
  protected:
   ChooseChunkTest() {
     SetBootVersionText("V1.00");
     SetTarget(BaseTarget());
+  }
+
+  void SetBootVersionText(const std::string& text) {
+    bootVersion_.fill(0);
+    std::copy_n(text.begin(), std::min(text.size(), bootVersion_.size()), bootVersion_.begin());
   }
 
   void SetTarget(std::vector<ChunkInfo> chunks) {
@@ -84,8 +84,9 @@ class ChooseChunkTest : public testing::Test {
     }
   }
 
-  int32_t Choose(int32_t item) {
-    return ChooseChunkFile(item, ChunkListModel{chunks_, selections_, items_}, dialogs_);
+  bool Choose(int32_t item) {
+    return ChooseChunkFile(item, ChunkListModel{chunks_, selections_, items_, bootVersion_},
+                           dialogs_);
   }
 
   test_support::TempWorkDir dir_;
@@ -93,6 +94,7 @@ class ChooseChunkTest : public testing::Test {
   std::vector<ChunkInfo> chunks_;
   std::vector<ChunkSelection> selections_;
   std::vector<int32_t> items_;
+  BootVersionText bootVersion_{};
 };
 
 struct ImageCase {
@@ -112,7 +114,7 @@ TEST_P(ChooseFromImage, TakesTheChunkFoundByItsHeader) {
   const auto layout = BaseLayout();
   dialogs_.answer = image_test::WriteImageFile("image.abs", layout);
 
-  ASSERT_EQ(Choose(c.item), 1);
+  ASSERT_TRUE(Choose(c.item));
   EXPECT_EQ(dialogs_.filters, std::vector<std::string>{kFilter});
   EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_EQ(Fields(selections_[static_cast<size_t>(c.item)]),
@@ -194,7 +196,7 @@ TEST_P(RefusedChoice, ChangesNothing) {
   items_.push_back(9);  // an item whose chunk index is past the target's chunks
   dialogs_.answer = MakeFile(c.file);
 
-  EXPECT_EQ(Choose(c.item), 0);
+  EXPECT_FALSE(Choose(c.item));
   // Items 0 to 5 stand for the target's chunks; only they lead to the file dialog.
   const bool validItem = c.item >= 0 && static_cast<size_t>(c.item) < chunks_.size();
   EXPECT_EQ(dialogs_.filters.size(), validItem ? 1U : 0U);
@@ -255,7 +257,7 @@ class FileSizeDecides : public ChooseChunkTest, public testing::WithParamInterfa
     auto other = Chunk("id=0x01FE0200,name=other,payload=0x100,align=1,ncrc");
     other.id = wantedId == 0xE3000010 ? other.id : wantedId;
     other.extent = size - 0x1000;
-    const std::vector<sim::ChunkSpec> layout{
+    const std::vector<sim::ChunkDescription> layout{
         Chunk("id=0xE3000010,name=boot,version=V1.00,payload=0x100,extent=0x1000"), other};
     return sim::BuildImage(layout);
   }
@@ -272,14 +274,14 @@ TEST_P(FileSizeDecides, BetweenSingleChunkFileAndImage) {
 
   const auto& selection = selections_[c.chunk];
   if (c.outcome == Outcome::TooLarge) {
-    EXPECT_EQ(Choose(static_cast<int32_t>(c.chunk)), 0);
+    EXPECT_FALSE(Choose(static_cast<int32_t>(c.chunk)));
     const std::vector<MessageBoxText> tooLarge{MessageBoxText{
         .text = "File is too large for this chunk.", .caption = "", .icon = MessageIcon::Warning}};
     EXPECT_EQ(dialogs_.messages, tooLarge);
     EXPECT_EQ(Fields(selection), Fields(EarlierChoice()));
     return;
   }
-  EXPECT_EQ(Choose(static_cast<int32_t>(c.chunk)), 1);
+  EXPECT_TRUE(Choose(static_cast<int32_t>(c.chunk)));
   EXPECT_TRUE(dialogs_.messages.empty());
   const uint8_t headerMatched = c.outcome == Outcome::Image ? 1 : 0;
   EXPECT_EQ(Fields(selection), Fields(ChunkSelection{.path = "chosen.bin",
@@ -329,7 +331,7 @@ TEST_P(BootloaderVersion, MustMatchInItsFirstEightBytes) {
   layout[0].version = c.imageVersion;
   dialogs_.answer = image_test::WriteImageFile("image.abs", layout);
 
-  EXPECT_EQ(Choose(2), c.accepted ? 1 : 0);
+  EXPECT_EQ(Choose(2), c.accepted);
   if (c.accepted) {
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(selections_[2].path, "image.abs");

@@ -22,7 +22,7 @@ ChunkHeader HeaderAt(const std::vector<uint8_t>& image, size_t offset) {
 }
 
 TEST(BuildImage, LaysOutHeadersPayloadsAndPadding) {
-  const std::vector<sim::ChunkSpec> chunks{
+  const std::vector<sim::ChunkDescription> chunks{
       Chunk("id=0xE3000010,name=boot,version=V1.00,extra=x,payload=0x300,ncrc"),
       Chunk("id=0x04FB0100,name=main,payload=1000,extent=0x2000,seed=7")};
   const auto image = sim::BuildImage(chunks);
@@ -55,7 +55,7 @@ class DescribedImage : public testing::TestWithParam<std::vector<std::string>> {
 
 TEST_P(DescribedImage, IsAcceptedByTheImageWalk) {
   test_support::TempWorkDir dir;
-  std::vector<sim::ChunkSpec> chunks;
+  std::vector<sim::ChunkDescription> chunks;
   for (const auto& description : GetParam()) {
     chunks.push_back(Chunk(description));
   }
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DemoLayout, DescribesItselfAndMakesAOneMegabyteImage) {
   const auto demo = sim::DemoLayout();
   ASSERT_FALSE(sim::LayoutProblem(demo).has_value());
-  std::vector<sim::ChunkSpec> described;
+  std::vector<sim::ChunkDescription> described;
   for (const auto& chunk : demo) {
     described.push_back(Chunk(sim::DescribeChunk(chunk)));
   }
@@ -100,7 +100,7 @@ class BadDescription : public testing::TestWithParam<const char*> {};
 
 TEST_P(BadDescription, IsRefusedWithAReason) {
   std::string error;
-  EXPECT_FALSE(sim::ParseChunkSpec(GetParam(), error).has_value());
+  EXPECT_FALSE(sim::ParseChunkDescription(GetParam(), error).has_value());
   EXPECT_FALSE(error.empty());
 }
 
@@ -122,7 +122,7 @@ void PrintTo(const LayoutCase& row, std::ostream* out) {
 class BadLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BadLayout, IsNamedBeforeAnythingIsBuilt) {
-  std::vector<sim::ChunkSpec> chunks;
+  std::vector<sim::ChunkDescription> chunks;
   for (const auto& description : GetParam().descriptions) {
     chunks.push_back(Chunk(description));
   }

@@ -6,9 +6,9 @@
 
 namespace image_test {
 
-sim::ChunkSpec Chunk(std::string_view description) {
+sim::ChunkDescription Chunk(std::string_view description) {
   std::string error;
-  auto chunk = sim::ParseChunkSpec(description, error);
+  auto chunk = sim::ParseChunkDescription(description, error);
   if (!chunk) {
     ADD_FAILURE() << error;
     return {};
@@ -16,7 +16,7 @@ sim::ChunkSpec Chunk(std::string_view description) {
   return *chunk;
 }
 
-std::vector<sim::ChunkSpec> BaseLayout() {
+std::vector<sim::ChunkDescription> BaseLayout() {
   return {Chunk("id=0xE3000010,name=boot,version=V1.00,payload=0x900,extent=0x1000"),
           Chunk("id=0x04FB0100,name=main,version=2.1,payload=0x180,extent=0x3000,seed=2"),
           Chunk("id=0x01FE0200,name=logo,version=1.0,payload=0xC00,extent=0x2000,seed=3"),
@@ -30,7 +30,7 @@ std::string WriteFile(const std::string& name, std::span<const uint8_t> bytes) {
   return name;
 }
 
-std::string WriteImageFile(const std::string& name, std::span<const sim::ChunkSpec> chunks) {
+std::string WriteImageFile(const std::string& name, std::span<const sim::ChunkDescription> chunks) {
   return WriteFile(name, sim::BuildImage(chunks));
 }
 

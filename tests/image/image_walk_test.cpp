@@ -33,7 +33,7 @@ WalkResult WalkImage(const std::vector<uint8_t>& image, uint32_t wantedId) {
   return Walk(image_test::WriteFile("image.abs", image), wantedId);
 }
 
-WalkResult WalkLayout(const std::vector<sim::ChunkSpec>& chunks, uint32_t wantedId) {
+WalkResult WalkLayout(const std::vector<sim::ChunkDescription>& chunks, uint32_t wantedId) {
   return WalkImage(sim::BuildImage(chunks), wantedId);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ImageWalkTest, FailsWithoutAReadableFileOrAWholeHeader) {
 struct ChangeCase {
   const char* name;
   size_t position;
-  void (*change)(sim::ChunkSpec&);
+  void (*change)(sim::ChunkDescription&);
   int32_t expected;
 };
 
@@ -122,31 +122,31 @@ TEST_P(OneChangedChunk, DecidesTheWholeWalk) {
   EXPECT_EQ(WalkLayout(chunks, chunks[2].id).result, c.expected);
 }
 
-void WrongCrc(sim::ChunkSpec& chunk) {
+void WrongCrc(sim::ChunkDescription& chunk) {
   chunk.headerCrc = 0x12345678;
 }
 // Laid out for real, so only the 2 MiB rule can refuse an extent above it.
 template <uint32_t kExtent>
-void WithExtent(sim::ChunkSpec& chunk) {
+void WithExtent(sim::ChunkDescription& chunk) {
   chunk.extent = kExtent;
 }
 // Without a CRC, so only the length rule can refuse the image.
 template <uint32_t kBelowNextOffset>
-void NcrcLengthBelowNextOffset(sim::ChunkSpec& chunk) {
+void NcrcLengthBelowNextOffset(sim::ChunkDescription& chunk) {
   chunk.withCrc = false;
   chunk.headerLength = sim::ExtentOf(chunk) - kBelowNextOffset;
 }
 template <uint32_t kId>
-void WithId(sim::ChunkSpec& chunk) {
+void WithId(sim::ChunkDescription& chunk) {
   chunk.id = kId;
 }
-void PointsPastTheEnd(sim::ChunkSpec& chunk) {
+void PointsPastTheEnd(sim::ChunkDescription& chunk) {
   chunk.headerNextOffset = sim::ExtentOf(chunk);
 }
-void CrcLengthPastTheEnd(sim::ChunkSpec& chunk) {
+void CrcLengthPastTheEnd(sim::ChunkDescription& chunk) {
   chunk.headerLength = 0x100000;
 }
-void NcrcLengthPastTheEnd(sim::ChunkSpec& chunk) {
+void NcrcLengthPastTheEnd(sim::ChunkDescription& chunk) {
   chunk.withCrc = false;
   chunk.headerLength = 0x100000;
 }

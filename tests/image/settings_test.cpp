@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "image_files.h"
-#include "protocol/target_info.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,7 +45,7 @@ class ParseSettingsTest : public testing::TestWithParam<SettingsCase> {};
 TEST_P(ParseSettingsTest, GivesOutcomeAndFields) {
   const SettingsCase& c = GetParam();
   UpgradeSettingsRecord settings;
-  ASSERT_EQ(ParseSettings(c.text, settings), c.loads ? 1 : 0);
+  ASSERT_EQ(ParseSettings(c.text, settings), c.loads);
   if (c.loads) {
     EXPECT_EQ(settings.transferFormat, c.transferFormat);
     EXPECT_EQ(settings.includeBootOption, c.includeBootOption);
@@ -156,67 +154,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadSettings, ReadsSettingTxtOfTheWorkingDirectory) {
   test_support::TempWorkDir dir;
-  EXPECT_EQ(LoadSettings(), 0);
+  UpgradeSettingsRecord settings;
+  EXPECT_FALSE(LoadSettings(settings));
 
   dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:1\n[Include_Boot]:1\n[Chunk_Masked]:4FB0100,\n");
-  ASSERT_EQ(LoadSettings(), 1);
-  EXPECT_EQ(UpgradeSettings.transferFormat, 1);
-  EXPECT_EQ(UpgradeSettings.includeBootOption, 1);
-  EXPECT_EQ(MaskedIds(UpgradeSettings), std::vector<uint32_t>{0x04FB0100});
-  EXPECT_TRUE(IsMaskedChunk(0x04FB0100));
-  EXPECT_FALSE(IsMaskedChunk(0xE3000010));
+  ASSERT_TRUE(LoadSettings(settings));
+  EXPECT_EQ(settings.transferFormat, 1);
+  EXPECT_EQ(settings.includeBootOption, 1);
+  EXPECT_EQ(MaskedIds(settings), std::vector<uint32_t>{0x04FB0100});
+  EXPECT_TRUE(IsMaskedChunk(settings, 0x04FB0100));
+  EXPECT_FALSE(IsMaskedChunk(settings, 0xE3000010));
 
   dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:1,,\n");
-  EXPECT_EQ(LoadSettings(), 0);
+  EXPECT_FALSE(LoadSettings(settings));
 }
 
 TEST(IsMaskedChunk, LooksOnlyAtTheCountedIds) {
-  UpgradeSettings = {};
-  UpgradeSettings.maskedChunks[0] = 0x01FE0200;
-  UpgradeSettings.maskedChunks[1] = 0x02FD0300;
-  UpgradeSettings.maskedChunks[2] = 0x03FC0400;
-  UpgradeSettings.maskedCount = 2;
-  EXPECT_TRUE(IsMaskedChunk(0x01FE0200));
-  EXPECT_TRUE(IsMaskedChunk(0x02FD0300));
-  EXPECT_FALSE(IsMaskedChunk(0x03FC0400));
-  EXPECT_FALSE(IsMaskedChunk(0));
+  UpgradeSettingsRecord settings;
+  settings.maskedChunks[0] = 0x01FE0200;
+  settings.maskedChunks[1] = 0x02FD0300;
+  settings.maskedChunks[2] = 0x03FC0400;
+  settings.maskedCount = 2;
+  EXPECT_TRUE(IsMaskedChunk(settings, 0x01FE0200));
+  EXPECT_TRUE(IsMaskedChunk(settings, 0x02FD0300));
+  EXPECT_FALSE(IsMaskedChunk(settings, 0x03FC0400));
+  EXPECT_FALSE(IsMaskedChunk(settings, 0));
 }
 
+// The protocol version the line's jobs start in, as a loaded setting.txt chooses it.
 struct FormatCase {
   const char* name;
-  std::optional<std::string> file;  // nothing: no setting.txt
-  uint32_t before;
-  uint32_t after;
+  std::string formatLines;  // the rest of the file is the required keys
+  uint32_t version;
 };
 
 void PrintTo(const FormatCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class ApplyTransferFormatTest : public testing::TestWithParam<FormatCase> {};
+class TransferFormatVersionTest : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(ApplyTransferFormatTest, SetsProtocolVersion) {
+TEST_P(TransferFormatVersionTest, ChoosesTheVersionJobsStartIn) {
   const FormatCase& c = GetParam();
   test_support::TempWorkDir dir;
-  if (c.file) {
-    dir.WriteFile("setting.txt", *c.file);
-  }
-  protocolVersion = c.before;
-  ApplyTransferFormat();
-  EXPECT_EQ(protocolVersion, c.after);
-  protocolVersion = 32;
+  dir.WriteFile("setting.txt", c.formatLines + "[Include_Boot]:1\n[Chunk_Masked]:");
+  UpgradeSettingsRecord settings;
+  ASSERT_TRUE(LoadSettings(settings));
+  EXPECT_EQ(TransferFormatVersion(settings), c.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ApplyTransferFormatTest,
-    testing::Values(FormatCase{"OneGivesSixteen", "[TRANSFER_FORMAT2]:1\n", 32, 16},
-                    FormatCase{"TwoGivesThirtyTwo", "[TRANSFER_FORMAT2]:2\n", 16, 32},
-                    FormatCase{"AnyOtherGivesThirtyTwo", "[TRANSFER_FORMAT2]:7\n", 16, 32},
+    Files, TransferFormatVersionTest,
+    testing::Values(FormatCase{"OneGivesSixteen", "[TRANSFER_FORMAT2]:1\n", 16},
+                    FormatCase{"TwoGivesThirtyTwo", "[TRANSFER_FORMAT2]:2\n", 32},
                     FormatCase{"FirstOccurrenceCounts",
-                               "[TRANSFER_FORMAT2]: 1\n[TRANSFER_FORMAT2]:2\n", 32, 16},
-                    FormatCase{"MissingFileKeepsTheValue", std::nullopt, 16, 16},
-                    FormatCase{"MissingKeyKeepsTheValue", "[Include_Boot]:1\n", 16, 16},
-                    FormatCase{"KeyAsLastBytesKeepsTheValue", "[TRANSFER_FORMAT2]:", 16, 16}),
+                               "[TRANSFER_FORMAT2]: 1\n[TRANSFER_FORMAT2]:2\n", 16}),
     image_test::CaseName());
 
 }  // namespace

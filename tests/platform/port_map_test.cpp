@@ -2,18 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
-
 namespace {
-
-TEST(ComNumberFromName, AcceptsOnlyComDeviceNames) {
-  EXPECT_EQ(platform::ComNumberFromName("\\\\.\\COM1"), 1);
-  EXPECT_EQ(platform::ComNumberFromName("\\\\.\\COM32"), 32);
-  EXPECT_EQ(platform::ComNumberFromName("\\\\.\\COM0"), 0);
-  EXPECT_EQ(platform::ComNumberFromName("\\\\.\\COM"), 0);
-  EXPECT_EQ(platform::ComNumberFromName("\\\\.\\COM3x"), 0);
-  EXPECT_EQ(platform::ComNumberFromName("/dev/ttyUSB0"), 0);
-}
 
 struct MappingCase {
   const char* text;
@@ -45,23 +34,32 @@ INSTANTIATE_TEST_SUITE_P(
                     MappingCase{"text [COM1]: /dev/x\n", 1, nullptr},
                     MappingCase{"[TRANSFER_FORMAT2]:2\n[COM3]: /dev/a b\n", 3, "/dev/a b"}));
 
-TEST(ResolveDevicePath, UsesOverrideThenFileThenTtyS) {
-  test_support::TempWorkDir dir;
-  platform::ClearPortOverrides();
-  EXPECT_EQ(platform::ResolveDevicePath("\\\\.\\COM3"), "/dev/ttyS2");
+struct DeviceCase {
+  const char* name;
+  const char* text;  // the settings text
+  int32_t com;
+  const char* expected;
+};
 
-  dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[COM3]: /dev/ttyUSB1\n");
-  EXPECT_EQ(platform::ResolveDevicePath("\\\\.\\COM3"), "/dev/ttyUSB1");
-  EXPECT_EQ(platform::ResolveDevicePath("\\\\.\\COM4"), "/dev/ttyS3");
+class ComDeviceTest : public testing::TestWithParam<DeviceCase> {};
 
-  platform::SetPortOverride(3, "/dev/pts/4");
-  EXPECT_EQ(platform::ResolveDevicePath("\\\\.\\COM3"), "/dev/pts/4");
-  platform::ClearPortOverrides();
-  EXPECT_EQ(platform::ResolveDevicePath("\\\\.\\COM3"), "/dev/ttyUSB1");
+TEST_P(ComDeviceTest, UsesTheMappingThenTtyS) {
+  const DeviceCase& c = GetParam();
+  EXPECT_EQ(platform::ComDevice(c.text, c.com), c.expected);
 }
 
-TEST(ResolveDevicePath, TakesAnyOtherNameAsAPath) {
-  EXPECT_EQ(platform::ResolveDevicePath("/dev/ttyACM0"), "/dev/ttyACM0");
+constexpr const char* kCom3Mapped = "[TRANSFER_FORMAT2]:2\n[COM3]: /dev/ttyUSB1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ComDeviceTest,
+    testing::Values(DeviceCase{"NoSettings", "", 3, "/dev/ttyS2"},
+                    DeviceCase{"Mapped", kCom3Mapped, 3, "/dev/ttyUSB1"},
+                    DeviceCase{"OtherPortMapped", kCom3Mapped, 4, "/dev/ttyS3"}),
+    [](const testing::TestParamInfo<DeviceCase>& row) { return row.param.name; });
+
+TEST(DefaultComDevice, NumbersFromOneAndTtySFromZero) {
+  EXPECT_EQ(platform::DefaultComDevice(1), "/dev/ttyS0");
+  EXPECT_EQ(platform::DefaultComDevice(32), "/dev/ttyS31");
 }
 
 }  // namespace

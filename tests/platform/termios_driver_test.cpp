@@ -13,15 +13,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "platform/posix_serial.h"
+#include "platform/port_choice.h"
 #include "platform/pseudo_terminal.h"
+#include "platform/serial_driver.h"
 #include "serial/serial_port.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,15 +30,9 @@ using Bytes = std::vector<uint8_t>;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr int32_t kMappedCom = 5;
-constexpr const char* kMappedName = "\\\\.\\COM5";
 // Generous: only a broken line waits this long.
 constexpr int kFarEndWaitMs = 2000;
 constexpr int32_t kReadBudget = 2000;
-
-std::string Mapping(int32_t com, const std::string& path) {
-  return "[TRANSFER_FORMAT2]:2\n[COM" + std::to_string(com) + "]: " + path + "\n";
-}
 
 milliseconds ThreadCpuTime() {
   rusage usage{};
@@ -59,10 +54,9 @@ int TakeLikeAnotherProgram(const std::string& path, int& fd) {
 
 class TermiosDriverTest : public testing::Test {
  protected:
-  void SetUp() override { dir_.WriteFile("setting.txt", Mapping(kMappedCom, pty_.SlavePath())); }
-  void TearDown() override {
-    ComClose();
-    driver_.Close();
+  // The test's pseudo-terminal, as a front end chooses it for a port.
+  platform::PortChoice Choice(uint32_t baudRate = 115200, uint32_t parity = 2) const {
+    return {"COM5", pty_.SlavePath(), {baudRate, parity, 1}};
   }
 
   void SendFromFarEnd(const Bytes& bytes) {
@@ -96,34 +90,36 @@ class TermiosDriverTest : public testing::Test {
   void ExchangeOneByteEachWay() {
     SendFromFarEnd({0xA5});
     uint8_t in = 0;
-    ASSERT_EQ(ComRead(&in, 1, kReadBudget), 0);
+    ASSERT_TRUE(ComRead(port_, &in, 1, kReadBudget));
     EXPECT_EQ(in, 0xA5);
-    ASSERT_EQ(ComWriteByte(0x5A), 1);
+    ASSERT_EQ(ComWriteByte(port_, 0x5A), 1);
     EXPECT_EQ(ReceiveAtFarEnd(1), Bytes{0x5A});
   }
 
-  test_support::TempWorkDir dir_;
   platform::PseudoTerminal pty_;
-  platform::SerialDriver& driver_ = platform::TermiosDriver();
+  const std::unique_ptr<platform::SerialDriver> systemDriver_ = platform::MakeSystemSerialDriver();
+  platform::SerialDriver& driver_ = *systemDriver_;
+  platform::SystemClock clock_;
+  SerialPort port_{driver_, clock_};
 };
 
 TEST_F(TermiosDriverTest, AllByteValuesCrossBothWaysUnchanged) {
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 0) << ComLastOpenFailure().reason;
+  ASSERT_TRUE(ComOpen(port_, Choice())) << ComLastOpenFailure(port_).reason;
   Bytes all(256);
   std::iota(all.begin(), all.end(), uint8_t{0});
 
   SendFromFarEnd(all);
   Bytes in(all.size());
-  ASSERT_EQ(ComRead(in.data(), static_cast<int32_t>(in.size()), kReadBudget), 0);
+  ASSERT_TRUE(ComRead(port_, in.data(), static_cast<int32_t>(in.size()), kReadBudget));
   EXPECT_EQ(in, all);
 
   // An echo of the bytes above would reach the far end first and spoil this comparison.
-  ASSERT_EQ(ComWrite(all.data(), static_cast<int32_t>(all.size())), 256);
+  ASSERT_EQ(ComWrite(port_, all.data(), static_cast<int32_t>(all.size())), 256);
   EXPECT_EQ(ReceiveAtFarEnd(all.size()), all);
 }
 
 TEST_F(TermiosDriverTest, CountsReadsAndPurgesWaitingBytes) {
-  ASSERT_TRUE(driver_.Open(kMappedName, {})) << driver_.LastOpenFailure().reason;
+  ASSERT_TRUE(driver_.Open(pty_.SlavePath(), {})) << driver_.LastOpenFailure().reason;
   SendFromFarEnd({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   WaitUntilWaiting(10);
 
@@ -145,7 +141,7 @@ TEST_F(TermiosDriverTest, CountsReadsAndPurgesWaitingBytes) {
 }
 
 TEST_F(TermiosDriverTest, WriteThatCannotDrainEndsAtItsLimit) {
-  ASSERT_TRUE(driver_.Open(kMappedName, {})) << driver_.LastOpenFailure().reason;
+  ASSERT_TRUE(driver_.Open(pty_.SlavePath(), {})) << driver_.LastOpenFailure().reason;
   const Bytes flood(1 << 20, 0x55);  // far more than a pseudo-terminal buffers; nobody reads
   constexpr uint32_t kLimitMs = 100;
 
@@ -156,7 +152,7 @@ TEST_F(TermiosDriverTest, WriteThatCannotDrainEndsAtItsLimit) {
 }
 
 TEST_F(TermiosDriverTest, SecondOpenOfTheSameDeviceIsRefused) {
-  ASSERT_TRUE(driver_.Open(kMappedName, {})) << driver_.LastOpenFailure().reason;
+  ASSERT_TRUE(driver_.Open(pty_.SlavePath(), {})) << driver_.LastOpenFailure().reason;
   int other = -1;
   // Root passes TIOCEXCL and meets the lock; anyone else meets TIOCEXCL.
   EXPECT_THAT(TakeLikeAnotherProgram(pty_.SlavePath(), other), testing::AnyOf(EWOULDBLOCK, EBUSY));
@@ -166,7 +162,7 @@ TEST_F(TermiosDriverTest, SecondOpenOfTheSameDeviceIsRefused) {
   driver_.Close();
 
   ASSERT_EQ(TakeLikeAnotherProgram(pty_.SlavePath(), other), 0);
-  EXPECT_FALSE(driver_.Open(kMappedName, {}));
+  EXPECT_FALSE(driver_.Open(pty_.SlavePath(), {}));
   EXPECT_FALSE(driver_.IsOpen());
   const platform::OpenFailure failure = driver_.LastOpenFailure();
   EXPECT_EQ(failure.device, pty_.SlavePath());
@@ -174,18 +170,18 @@ TEST_F(TermiosDriverTest, SecondOpenOfTheSameDeviceIsRefused) {
   EXPECT_EQ(failure.reason, "Device or resource busy");
 
   close(other);
-  EXPECT_TRUE(driver_.Open(kMappedName, {})) << driver_.LastOpenFailure().reason;
+  EXPECT_TRUE(driver_.Open(pty_.SlavePath(), {})) << driver_.LastOpenFailure().reason;
 }
 
 TEST_F(TermiosDriverTest, FarEndHangUpIsSeenAndNotSpunOn) {
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 0) << ComLastOpenFailure().reason;
+  ASSERT_TRUE(ComOpen(port_, Choice())) << ComLastOpenFailure(port_).reason;
   pty_.CloseMaster();
   constexpr int32_t kBudget = 200;
 
   uint8_t in = 0;
   const auto start = steady_clock::now();
   const auto cpuBefore = ThreadCpuTime();
-  EXPECT_EQ(ComRead(&in, 1, kBudget), 1);
+  EXPECT_FALSE(ComRead(port_, &in, 1, kBudget));
   const auto cpu = ThreadCpuTime() - cpuBefore;
   const auto elapsed = steady_clock::now() - start;
 
@@ -193,8 +189,8 @@ TEST_F(TermiosDriverTest, FarEndHangUpIsSeenAndNotSpunOn) {
   // budget in a few microseconds, or burn the processor if it spun out the millisecond.
   EXPECT_GE(elapsed, milliseconds(kBudget)) << "each poll pause still lasts its millisecond";
   EXPECT_LT(cpu * 4, elapsed) << "the pauses sleep";
-  EXPECT_EQ(ComWriteByte(0x01), 0);
-  EXPECT_TRUE(thePort.IsOpen()) << "the port stays open until its owner closes it";
+  EXPECT_EQ(ComWriteByte(port_, 0x01), 0);
+  EXPECT_TRUE(port_.IsOpen()) << "the port stays open until its owner closes it";
 }
 
 TEST_F(TermiosDriverTest, ArbitraryRatesGoThroughTermios2) {
@@ -206,7 +202,7 @@ TEST_F(TermiosDriverTest, ArbitraryRatesGoThroughTermios2) {
   for (const Step step : {Step{14400, BOTHER}, Step{56000, BOTHER}, Step{9600, B9600},
                           Step{14400, BOTHER}, Step{115200, B115200}}) {
     SCOPED_TRACE(step.rate);
-    ASSERT_EQ(ComOpen(kMappedCom, step.rate, 2, 1), 0) << ComLastOpenFailure().reason;
+    ASSERT_TRUE(ComOpen(port_, Choice(step.rate))) << ComLastOpenFailure(port_).reason;
     termios2 stored{};
     // Termios requests on the master act on the slave's settings.
     ASSERT_EQ(ioctl(pty_.MasterFd(), TCGETS2, &stored), 0);
@@ -230,15 +226,15 @@ int ExclusiveFlagOf(const std::string& path) {
 }
 
 TEST_F(TermiosDriverTest, CloseGivesUpExclusiveUseButARefusedOpenDoesNot) {
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 0) << ComLastOpenFailure().reason;
+  ASSERT_TRUE(ComOpen(port_, Choice())) << ComLastOpenFailure(port_).reason;
   EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 1);
-  ComClose();
+  ComClose(port_);
   EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 0);
 
   int holder = -1;
   ASSERT_EQ(TakeLikeAnotherProgram(pty_.SlavePath(), holder), 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
-  EXPECT_EQ(ComOpen(kMappedCom, 115200, 2, 1), 2);
+  EXPECT_FALSE(ComOpen(port_, Choice()));
   EXPECT_EQ(ExclusiveFlagOf(pty_.SlavePath()), 1);
   ioctl(holder, TIOCNXCL);
   close(holder);
@@ -250,12 +246,12 @@ class ReopenTest : public TermiosDriverTest, public testing::WithParamInterface<
 // settings; a pseudo-terminal refuses a parity request that changes nothing with EINVAL.
 TEST_P(ReopenTest, SameDeviceOpensAgainWithTheSameParity) {
   const uint32_t parity = GetParam();
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, parity, 1), 0) << ComLastOpenFailure().reason;
+  ASSERT_TRUE(ComOpen(port_, Choice(115200, parity))) << ComLastOpenFailure(port_).reason;
   ExchangeOneByteEachWay();
-  ComClose();
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, parity, 1), 0) << ComLastOpenFailure().reason;
+  ComClose(port_);
+  ASSERT_TRUE(ComOpen(port_, Choice(115200, parity))) << ComLastOpenFailure(port_).reason;
   ExchangeOneByteEachWay();
-  ASSERT_EQ(ComOpen(kMappedCom, 115200, parity, 1), 0) << "open while open";
+  ASSERT_TRUE(ComOpen(port_, Choice(115200, parity))) << "open while open";
   ExchangeOneByteEachWay();
 }
 
@@ -275,16 +271,16 @@ class OpenFailureTest : public TermiosDriverTest,
 TEST_P(OpenFailureTest, ComOpenFailsWithTheReasonAndLeavesThePortClosed) {
   const FailureCase& c = GetParam();
   const std::string path = c.path != nullptr ? c.path : pty_.SlavePath();
-  dir_.WriteFile("setting.txt", Mapping(7, path));
+  const platform::PortChoice choice{"COM7", path, {c.baudRate, c.parity, 1}};
 
-  EXPECT_EQ(ComOpen(7, c.baudRate, c.parity, 1), 2);
-  EXPECT_FALSE(thePort.IsOpen());
-  const platform::OpenFailure failure = ComLastOpenFailure();
+  EXPECT_FALSE(ComOpen(port_, choice));
+  EXPECT_FALSE(port_.IsOpen());
+  const platform::OpenFailure failure = ComLastOpenFailure(port_);
   EXPECT_EQ(failure.device, path);
   EXPECT_EQ(failure.errorNumber, c.errorNumber);
   EXPECT_EQ(failure.reason, std::generic_category().message(c.errorNumber));
-  EXPECT_EQ(ComClose(), 0);
-  EXPECT_FALSE(thePort.IsOpen());
+  ComClose(port_);
+  EXPECT_FALSE(port_.IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,7 +20,7 @@ TEST(VirtualLine, AnswersBecomeReadableAtTheirVirtualTime) {
   VirtualLine line;
   RecordingTarget target;
   line.SetTarget(&target);
-  ASSERT_TRUE(line.Open("\\\\.\\COM1", {}));
+  ASSERT_TRUE(line.Open("/dev/ttyS0", {}));
 
   const uint8_t out[3] = {1, 2, 3};
   EXPECT_EQ(line.Write(out, 3, 150), 3);
@@ -43,7 +43,7 @@ TEST(VirtualLine, AnswersBecomeReadableAtTheirVirtualTime) {
 
 TEST(VirtualLine, PurgeDropsOnlyArrivedBytes) {
   VirtualLine line;
-  ASSERT_TRUE(line.Open("\\\\.\\COM1", {}));
+  ASSERT_TRUE(line.Open("/dev/ttyS0", {}));
   line.Answer({1, 2});
   line.Answer({3}, 5000);
   EXPECT_TRUE(line.PurgeRx());
@@ -57,10 +57,10 @@ TEST(VirtualLine, PurgeDropsOnlyArrivedBytes) {
 TEST(VirtualLine, FaultSwitches) {
   VirtualLine line;
   line.SetDevicePresent(false);
-  EXPECT_FALSE(line.Open("\\\\.\\COM5", {}));
-  EXPECT_EQ(line.LastOpenFailure().device, "\\\\.\\COM5");
+  EXPECT_FALSE(line.Open("/dev/ttyS4", {}));
+  EXPECT_EQ(line.LastOpenFailure().device, "/dev/ttyS4");
   line.SetDevicePresent(true);
-  ASSERT_TRUE(line.Open("\\\\.\\COM5", {9600, 0, 2}));
+  ASSERT_TRUE(line.Open("/dev/ttyS4", {9600, 0, 2}));
   EXPECT_EQ(line.OpenedSettings().baudRate, 9600u);
 
   line.SetWritesAccepted(false);

@@ -21,7 +21,7 @@ class BurnTest : public LineTest {
     target_.SetEcho(echo);
     target_.After("burn\r", answer);
     Connect(target_);
-    return Burn(total, RecordProgress);
+    return Burn(link_, total, RecordProgress);
   }
   ScriptedTarget target_;
 };

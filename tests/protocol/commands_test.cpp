@@ -15,7 +15,7 @@ using test_support::ScriptedTarget;
 
 struct CommandCase {
   const char* name;
-  int32_t (*call)();
+  int32_t (*call)(Link& link);
   std::string line;
   bool echo;
   Bytes answer;
@@ -34,7 +34,7 @@ TEST_P(CommandsTest, SendsTheLineAndChecksTheAnswer) {
   Connect(target);
   line_.Answer({'j', 'u', 'n', 'k'});  // left over from before: flushed, never read
 
-  ExpectOutcome(c.call(), c.outcome);
+  ExpectOutcome(c.call(link_), c.outcome);
   EXPECT_EQ(line_.HostBytes(), Text(c.echo ? c.line : c.line.substr(0, 1)));
   EXPECT_EQ(line_.Polls(), c.polls);
   EXPECT_EQ(line_.SleptMs(), c.sleptMs);
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CommandsTest,
     testing::Values(
         CommandCase{"Address1024",
-                    [] { return SetAddress(1024); },
+                    [](Link& link) { return SetAddress(link, 1024); },
                     "address 1024\r",
                     true,
                     kOk,
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     100},
         CommandCase{"Address0",
-                    [] { return SetAddress(0); },
+                    [](Link& link) { return SetAddress(link, 0); },
                     "address 0\r",
                     true,
                     kOk,
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     100},
         CommandCase{"AddressMax",
-                    [] { return SetAddress(4294967295U); },
+                    [](Link& link) { return SetAddress(link, 4294967295U); },
                     "address 4294967295\r",
                     true,
                     kOk,
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     100},
         CommandCase{"AddressNotEchoed",
-                    [] { return SetAddress(1024); },
+                    [](Link& link) { return SetAddress(link, 1024); },
                     "address 1024\r",
                     false,
                     kOk,
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     100},
         CommandCase{"AddressUnanswered",
-                    [] { return SetAddress(1024); },
+                    [](Link& link) { return SetAddress(link, 1024); },
                     "address 1024\r",
                     true,
                     {},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1000,
                     100},
         CommandCase{"AddressRefused",
-                    [] { return SetAddress(1024); },
+                    [](Link& link) { return SetAddress(link, 1024); },
                     "address 1024\r",
                     true,
                     {'E'},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     100},
         CommandCase{"MoveZeroMoveChunk",
-                    [] { return MoveChunk(kZeroMoveChunkId, 0); },
+                    [](Link& link) { return MoveChunk(link, kZeroMoveChunkId, 0); },
                     "move 83558656 0\r",
                     true,
                     kOk,
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     100},
         CommandCase{"MoveNotEchoed",
-                    [] { return MoveChunk(7, 65536); },
+                    [](Link& link) { return MoveChunk(link, 7, 65536); },
                     "move 7 65536\r",
                     false,
                     kOk,
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     100},
         CommandCase{"MoveUnanswered",
-                    [] { return MoveChunk(7, 65536); },
+                    [](Link& link) { return MoveChunk(link, 7, 65536); },
                     "move 7 65536\r",
                     true,
                     {},
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     10000,
                     100},
         CommandCase{"MoveRefused",
-                    [] { return MoveChunk(7, 65536); },
+                    [](Link& link) { return MoveChunk(link, 7, 65536); },
                     "move 7 65536\r",
                     true,
                     {'C'},

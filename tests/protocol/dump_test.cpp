@@ -69,10 +69,10 @@ Exchange CycleWrites(uint32_t version, uint8_t status, uint32_t number) {
 class DumpTest : public LineTest {
  protected:
   int32_t Run(ReplyTarget& target, uint32_t version, uint32_t address = 0, uint32_t count = 0) {
-    protocolVersion = version;
+    link_.SetProtocolVersion(version);
     Connect(target);
-    return Dump(std::span(storage_).first(kBufferSize), length_, RecordProgress, CancelOnCall,
-                address, count);
+    return Dump(link_, std::span(storage_).first(kBufferSize), length_, RecordProgress,
+                CancelOnCall, address, count);
   }
   Bytes Contents(size_t size) const { return {storage_.begin(), storage_.begin() + size}; }
   void ExpectGuardIntact() const {

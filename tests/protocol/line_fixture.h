@@ -1,7 +1,7 @@
 #pragma once
 
-// What the protocol tests share: a virtual line with a target, recorders for the plain
-// function pointers that operations take, and builders for wire bytes.
+// What the protocol tests share: a link over a virtual line with a target, recorders for the
+// callbacks that operations take, and builders for wire bytes.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "errors/error_record.h"
+#include "platform/port_choice.h"
 #include "platform/virtual_line.h"
 #include "protocol/crc32.h"
+#include "protocol/link.h"
 #include "protocol/target_info.h"
 #include "serial/serial_port.h"
 #include "support/scripted_target.h"
@@ -25,7 +27,8 @@ namespace protocol_test {
 using Bytes = std::vector<uint8_t>;
 using test_support::BigEndian;
 
-// ProgressCallback and CancelCheck are plain function pointers, so what they see lives here.
+// What the callbacks that tests hand to operations see. One test runs at a time, so one record
+// serves them all; LineTest starts it afresh.
 inline std::vector<int32_t> progressSeen;
 inline int32_t cancelCalls = 0;
 inline int32_t cancelOnCall = 0;  // 0: never
@@ -56,14 +59,6 @@ struct Outcome {
   int32_t step = 0;
   const char* remark = "";
 };
-
-inline void ExpectOutcome(int32_t result, const Outcome& expected) {
-  EXPECT_EQ(result, expected.code);
-  EXPECT_EQ(lastError.code, expected.code);
-  EXPECT_EQ(lastError.operation, expected.operation);
-  EXPECT_EQ(lastError.step, expected.step);
-  EXPECT_STREQ(lastError.remark1, expected.remark);
-}
 
 // CRC-32/MPEG-2 computed bit by bit, independent of the table the code under test uses.
 inline uint32_t Crc(std::span<const uint8_t> bytes) {
@@ -119,24 +114,27 @@ inline Bytes Pattern(size_t size, uint8_t seed = 1) {
 class LineTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetError();
-    protocolVersion = 32;
     progressSeen.clear();
     cancelCalls = 0;
     cancelOnCall = 0;
   }
-  void TearDown() override {
-    ComClose();
-    protocolVersion = 32;
-  }
   void Connect(platform::TargetModel& target) {
     line_.SetTarget(&target);
-    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0);
+    ASSERT_TRUE(ComOpen(link_.Port(), {"COM1", "/dev/ttyS0", {115200, 2, 1}}));
+  }
+
+  void ExpectOutcome(int32_t result, const Outcome& expected) {
+    const ErrorRecord& recorded = link_.Errors().LastError();
+    EXPECT_EQ(result, expected.code);
+    EXPECT_EQ(recorded.code, expected.code);
+    EXPECT_EQ(recorded.operation, expected.operation);
+    EXPECT_EQ(recorded.step, expected.step);
+    EXPECT_STREQ(recorded.remark1, expected.remark);
   }
 
   test_support::TempWorkDir workDir_;
   platform::VirtualLine line_;
-  platform::ScopedVirtualLine installed_{line_};
+  Link link_{line_, line_};
 };
 
 }  // namespace protocol_test

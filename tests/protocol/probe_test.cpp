@@ -38,8 +38,8 @@ class ComTestTest : public LineTest {
 };
 
 TEST_F(ComTestTest, CleanEchoSucceedsAtTheFirstTryAndLeavesTheRecordAlone) {
-  RecordError(OP_BURN, STEP_BURN, RC_BURN_ERROR);
-  EXPECT_EQ(ComTest(nullptr, CancelOnCall), RC_SUCCESS);
+  link_.Errors().RecordError(OP_BURN, STEP_BURN, RC_BURN_ERROR);
+  EXPECT_EQ(ComTest(link_, nullptr, CancelOnCall), RC_SUCCESS);
 
   std::vector<WireByte> expected;
   for (const char c : kProbeLine + kPattern) {
@@ -51,12 +51,12 @@ TEST_F(ComTestTest, CleanEchoSucceedsAtTheFirstTryAndLeavesTheRecordAlone) {
   EXPECT_EQ(line_.SleptMs(), 100u);
   EXPECT_EQ(line_.RxPurges(), 2u);
   EXPECT_EQ(cancelCalls, 1);
-  EXPECT_EQ(lastError.code, RC_BURN_ERROR);
+  EXPECT_EQ(link_.Errors().LastError().code, RC_BURN_ERROR);
 }
 
 TEST_F(ComTestTest, SilentTargetFailsAfterAHundredTriesEachEndedByACarriageReturn) {
   target_.SetEcho(false);
-  ExpectOutcome(ComTest(RecordProgress, CancelOnCall),
+  ExpectOutcome(ComTest(link_, RecordProgress, CancelOnCall),
                 {RC_TARGET_NOT_CONNECTED, OP_COMTEST, STEP_CONNECT_STB});
 
   std::vector<int32_t> tries(100);
@@ -71,7 +71,7 @@ TEST_F(ComTestTest, GarbledPatternIsRetriedFromTheCommandWithoutCarriageReturn) 
   int garbled = 0;
   target_.SetEchoTransform(
       [&garbled](uint8_t byte) { return byte == 'z' && garbled++ < 3 ? uint8_t{'x'} : byte; });
-  EXPECT_EQ(ComTest(RecordProgress, CancelOnCall), RC_SUCCESS);
+  EXPECT_EQ(ComTest(link_, RecordProgress, CancelOnCall), RC_SUCCESS);
   EXPECT_EQ(progressSeen, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(line_.HostBytes(), Text(Repeat(kProbeLine + "z", 3) + kProbeLine + kPattern));
   EXPECT_EQ(line_.Polls(), 0u);
@@ -92,7 +92,7 @@ class ComTestCancel : public ComTestTest, public testing::WithParamInterface<Can
 TEST_P(ComTestCancel, StopsBeforeTheTryAndTouchesNothingMore) {
   target_.SetEcho(false);
   cancelOnCall = GetParam().cancelOnCall;
-  ExpectOutcome(ComTest(RecordProgress, CancelOnCall),
+  ExpectOutcome(ComTest(link_, RecordProgress, CancelOnCall),
                 {RC_USER_CANCELED, OP_COMTEST, STEP_CONNECT_STB});
   EXPECT_EQ(progressSeen, GetParam().progress);
   EXPECT_EQ(line_.HostBytes(), Text(GetParam().hostBytes));
@@ -163,14 +163,14 @@ class ReadTargetInfoTest : public LineTest {
   int32_t Read(const Bytes& answer) {
     target_.After("version -r\r", answer);
     Connect(target_);
-    return ReadTargetInfo(info_);
+    return ReadTargetInfo(link_, info_);
   }
   ScriptedTarget target_;
   TargetInfo info_;
 };
 
 TEST_F(ReadTargetInfoTest, DecodesAnEntryIntoNumbersAndPaddedTexts) {
-  protocolVersion = 16;
+  link_.SetProtocolVersion(16);
   const Bytes block = Block(12, 0x34,
                             {{.id = 0x12345678,
                               .length = 0x00010000,
@@ -200,7 +200,7 @@ TEST_F(ReadTargetInfoTest, DecodesAnEntryIntoNumbersAndPaddedTexts) {
   EXPECT_EQ(FieldText(chunk.extra), std::string("x\0", 2) + std::string(14, '\xFF'));
   EXPECT_EQ(chunk.selected, 0);
   EXPECT_EQ(info_.chunks[1].id, 0xABABABABu);
-  EXPECT_EQ(lastError.code, 0);
+  EXPECT_EQ(link_.Errors().LastError().code, 0);
 }
 
 TEST_F(ReadTargetInfoTest, ChunksWithoutOwnCrcReadAsNcrc) {
@@ -228,12 +228,12 @@ void PrintTo(const AnnouncementCase& row, std::ostream* os) {
 class ReadTargetInfoAnnouncement : public ReadTargetInfoTest,
                                    public testing::WithParamInterface<AnnouncementCase> {};
 
-TEST_P(ReadTargetInfoAnnouncement, SetsTheVersionInTheInfoAndForTheProcess) {
-  protocolVersion = GetParam().versionBefore;
+TEST_P(ReadTargetInfoAnnouncement, SetsTheVersionInTheInfoAndForTheLink) {
+  link_.SetProtocolVersion(GetParam().versionBefore);
   const Bytes block = Block(3, 0, {{.id = 0x05000000}});
   EXPECT_EQ(Read(InfoAnswer(block, GetParam().announcement)), RC_SUCCESS);
   EXPECT_EQ(info_.protocolVersion, GetParam().versionAfter);
-  EXPECT_EQ(protocolVersion, GetParam().versionAfter);
+  EXPECT_EQ(link_.ProtocolVersion(), GetParam().versionAfter);
   EXPECT_EQ(info_.chunkCount, 1u);
   EXPECT_EQ(info_.chunks[0].id, 0x05000000u);
 }
@@ -310,7 +310,7 @@ struct InfoFailureCase {
   Bytes answer;
   Outcome outcome;
   uint64_t polls;
-  uint32_t versionAfter;  // process-wide, starting from 32
+  uint32_t versionAfter;  // the link's, starting from 32
 };
 
 class ReadTargetInfoFailure : public ReadTargetInfoTest,
@@ -320,7 +320,7 @@ TEST_P(ReadTargetInfoFailure, RecordsTheStepAndKeepsTheInfo) {
   target_.SetEcho(GetParam().echo);
   ExpectOutcome(Read(GetParam().answer), GetParam().outcome);
   EXPECT_EQ(line_.Polls(), GetParam().polls);
-  EXPECT_EQ(protocolVersion, GetParam().versionAfter);
+  EXPECT_EQ(link_.ProtocolVersion(), GetParam().versionAfter);
   EXPECT_EQ(info_.flashSize, 0xABABABABu);
   EXPECT_EQ(info_.chunkCount, 0xABABABABu);
 }

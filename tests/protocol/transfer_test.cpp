@@ -12,7 +12,8 @@ namespace {
 
 using protocol_test::PrintTo;
 
-using TransferFunction = int32_t (*)(const uint8_t*, int32_t, ProgressCallback, CancelCheck);
+using TransferFunction = int32_t (*)(Link&, const uint8_t*, int32_t, const ProgressCallback&,
+                                     const CancelCheck&);
 
 const Bytes kBlock = Pattern(3000);
 
@@ -53,9 +54,9 @@ Exchange HeadedReplies(const Bytes& verdict) {
 class TransferTest : public LineTest {
  protected:
   int32_t Run(ReplyTarget& target, TransferFunction transfer, uint32_t version, int32_t length) {
-    protocolVersion = version;
+    link_.SetProtocolVersion(version);
     Connect(target);
-    return transfer(kBlock.data(), length, RecordProgress, CancelOnCall);
+    return transfer(link_, kBlock.data(), length, RecordProgress, CancelOnCall);
   }
 };
 

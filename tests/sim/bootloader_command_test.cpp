@@ -82,7 +82,7 @@ TEST_F(CommandLine, ErasedFlashHasNoChunks) {
 }
 
 TEST_F(CommandLine, ListsAtMostFifteenChunks) {
-  std::vector<sim::ChunkSpec> chunks;
+  std::vector<sim::ChunkDescription> chunks;
   for (uint32_t i = 0; i < 20; ++i) {
     chunks.push_back(Chunk(0x01FE0000 + i, "c" + std::to_string(i), 0, 0x400, 1));
   }

@@ -229,7 +229,7 @@ TEST_F(TransferTest, ChunkDownloadReplacesOnlyTheSentChunk) {
 // The host sends chunk 0x04FB0100 as its length + 16 bytes, not its extent; the chunks after
 // it must stay in place all the same.
 TEST_F(TransferTest, ShortBlockOfTheZeroMoveChunkEndsAtItsExtent) {
-  std::vector<sim::ChunkSpec> layout = sim::DemoLayout();  // 1 MiB, 0x04FB0100 second
+  std::vector<sim::ChunkDescription> layout = sim::DemoLayout();  // 1 MiB, 0x04FB0100 second
   ASSERT_EQ(layout[1].id, kDataId);
   layout[1].payloadSize = 0x70000;
   sim::Config config = VersionConfig(32);

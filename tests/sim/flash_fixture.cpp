@@ -4,9 +4,9 @@
 
 namespace sim_test {
 
-sim::ChunkSpec Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
-                     uint8_t seed) {
-  sim::ChunkSpec chunk;
+sim::ChunkDescription Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
+                            uint8_t seed) {
+  sim::ChunkDescription chunk;
   chunk.id = id;
   chunk.name = std::move(name);
   chunk.payloadSize = payloadSize;
@@ -15,16 +15,16 @@ sim::ChunkSpec Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32
   return chunk;
 }
 
-std::vector<sim::ChunkSpec> ThreeChunks(uint8_t seed) {
-  std::vector<sim::ChunkSpec> chunks = {Chunk(kBootId, "boot", 0x1000, 0x4000, seed),
-                                        Chunk(kAppId, "app", 0x8000, 0x10000, seed + 1),
-                                        Chunk(kDataId, "data", 0x1F0 - 112, 0, seed + 2)};
+std::vector<sim::ChunkDescription> ThreeChunks(uint8_t seed) {
+  std::vector<sim::ChunkDescription> chunks = {Chunk(kBootId, "boot", 0x1000, 0x4000, seed),
+                                               Chunk(kAppId, "app", 0x8000, 0x10000, seed + 1),
+                                               Chunk(kDataId, "data", 0x1F0 - 112, 0, seed + 2)};
   chunks[0].version = "V1.00";
   chunks[0].withCrc = false;
   return chunks;
 }
 
-Bytes FlashOf(std::span<const sim::ChunkSpec> chunks, uint32_t size) {
+Bytes FlashOf(std::span<const sim::ChunkDescription> chunks, uint32_t size) {
   Bytes flash = sim::BuildImage(chunks);
   flash.resize(size, 0xFF);
   return flash;

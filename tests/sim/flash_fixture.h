@@ -24,15 +24,15 @@ inline constexpr uint32_t kAppId = 0x01FE0001;
 inline constexpr uint32_t kDataId = 0x04FB0100;
 inline constexpr uint32_t kTwoMiB = 0x200000;
 
-sim::ChunkSpec Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
-                     uint8_t seed);
+sim::ChunkDescription Chunk(uint32_t id, std::string name, uint32_t payloadSize, uint32_t extent,
+                            uint8_t seed);
 
 // boot (0x4000 bytes at 0), app (0x10000 at 0x4000) and a last data chunk (length 0x1F0, so
 // an extent of 0x200 as the box counts it, at 0x14000); seed varies the payloads.
-std::vector<sim::ChunkSpec> ThreeChunks(uint8_t seed = 1);
+std::vector<sim::ChunkDescription> ThreeChunks(uint8_t seed = 1);
 
 // The image of the chunks, padded with 0xFF to size: a flash that holds them.
-Bytes FlashOf(std::span<const sim::ChunkSpec> chunks, uint32_t size);
+Bytes FlashOf(std::span<const sim::ChunkDescription> chunks, uint32_t size);
 
 uint32_t Crc(std::span<const uint8_t> bytes);
 Bytes BigEndian(uint32_t value);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "flash_fixture.h"
+#include "platform/port_map.h"
+#include "platform/virtual_line.h"
 #include "protocol/burn.h"
 #include "protocol/commands.h"
 #include "protocol/crc32.h"
 #include "protocol/dump.h"
+#include "protocol/link.h"
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
 #include "serial/serial_port.h"
@@ -21,10 +24,6 @@ void IgnoreProgress(int32_t) {}
 
 class FlowTest : public testing::Test {
  protected:
-  void TearDown() override {
-    ComClose();
-    protocolVersion = 32;
-  }
   // The box and, as the settings file would, the host's protocol version before it connects.
   void Connect(sim::Config config, uint32_t hostVersion,
                Bytes flash = FlashOf(ThreeChunks(), kTwoMiB)) {
@@ -32,25 +31,28 @@ class FlowTest : public testing::Test {
     box_ = std::make_unique<sim::Bootloader>(std::move(flash), config);
     target_ = std::make_unique<sim::VirtualTarget>(*box_);
     line_.SetTarget(target_.get());
-    protocolVersion = hostVersion;
-    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0);
+    link_.SetProtocolVersion(hostVersion);
+    ASSERT_TRUE(ComOpen(link_.Port(), {"COM1", platform::DefaultComDevice(1), {115200, 2, 1}}));
+  }
+  CancelCheck Cancel() {
+    return [this] { return link_.GetCancelFlag(); };
   }
   // Probe and flash information, as every job begins.
   void Probe() {
-    ASSERT_EQ(ComTest(nullptr, GetCancelFlag), RC_SUCCESS);
-    ASSERT_EQ(ReadTargetInfo(info_), RC_SUCCESS);
+    ASSERT_EQ(ComTest(link_, nullptr, Cancel()), RC_SUCCESS);
+    ASSERT_EQ(ReadTargetInfo(link_, info_), RC_SUCCESS);
   }
   Bytes DumpFlash() {
     Bytes buffer(kTwoMiB, 0);
     int32_t length = -1;
-    EXPECT_EQ(Dump(buffer, length, IgnoreProgress, GetCancelFlag, 0, 0), RC_SUCCESS);
+    EXPECT_EQ(Dump(link_, buffer, length, IgnoreProgress, Cancel(), 0, 0), RC_SUCCESS);
     buffer.resize(static_cast<size_t>(std::max(length, 0)));
     return buffer;
   }
 
   test_support::TempWorkDir dir_;
   platform::VirtualLine line_;
-  platform::ScopedVirtualLine installed_{line_};
+  Link link_{line_, line_};
   Bytes flash_;
   std::unique_ptr<sim::Bootloader> box_;
   std::unique_ptr<sim::VirtualTarget> target_;
@@ -79,7 +81,7 @@ class EveryVersion : public FlowTest, public testing::WithParamInterface<Version
 
 TEST_P(EveryVersion, ConnectReadsTheChunkTable) {
   Probe();
-  EXPECT_EQ(protocolVersion, GetParam().boxVersion);
+  EXPECT_EQ(link_.ProtocolVersion(), GetParam().boxVersion);
   EXPECT_EQ(info_.protocolVersion, GetParam().boxVersion);
   EXPECT_EQ(info_.flashSize, kTwoMiB);
   ASSERT_EQ(info_.chunkCount, 3u);
@@ -96,9 +98,9 @@ TEST_P(EveryVersion, WholeImageWithoutTheBootloaderIsBurntFromTheFirstChunksEnd)
   const Bytes image = sim::BuildImage(ThreeChunks(40));
   const uint32_t start = info_.chunks[0].nextOffset;
   const auto size = static_cast<int32_t>(image.size() - start);
-  ASSERT_EQ(SetAddress(start), RC_SUCCESS);
-  ASSERT_EQ(TransferRaw(image.data() + start, size, IgnoreProgress, GetCancelFlag), RC_SUCCESS);
-  ASSERT_EQ(Burn(size, IgnoreProgress), RC_SUCCESS);
+  ASSERT_EQ(SetAddress(link_, start), RC_SUCCESS);
+  ASSERT_EQ(TransferRaw(link_, image.data() + start, size, IgnoreProgress, Cancel()), RC_SUCCESS);
+  ASSERT_EQ(Burn(link_, size, IgnoreProgress), RC_SUCCESS);
   Bytes expected = flash_;
   std::copy(image.begin() + start, image.end(), expected.begin() + start);
   EXPECT_EQ(box_->Flash(), expected);
@@ -110,13 +112,13 @@ TEST_P(EveryVersion, ChunkDownloadMovesTheKeptChunksAndSendsTheChosenOne) {
   Probe();
   const Bytes image = sim::BuildImage(ThreeChunks(50));
   const Bytes block(image.begin() + 0x4000, image.begin() + 0x14000);
-  ASSERT_EQ(SetAddress(0), RC_SUCCESS);
-  ASSERT_EQ(MoveChunk(info_.chunks[0].id, info_.chunks[0].nextOffset), RC_SUCCESS);
+  ASSERT_EQ(SetAddress(link_, 0), RC_SUCCESS);
+  ASSERT_EQ(MoveChunk(link_, info_.chunks[0].id, info_.chunks[0].nextOffset), RC_SUCCESS);
   ASSERT_EQ(
-      Transfer(block.data(), static_cast<int32_t>(block.size()), IgnoreProgress, GetCancelFlag),
+      Transfer(link_, block.data(), static_cast<int32_t>(block.size()), IgnoreProgress, Cancel()),
       RC_SUCCESS);
-  ASSERT_EQ(MoveChunk(kDataId, 0), RC_SUCCESS);
-  ASSERT_EQ(Burn(static_cast<int32_t>(block.size()), IgnoreProgress), RC_SUCCESS);
+  ASSERT_EQ(MoveChunk(link_, kDataId, 0), RC_SUCCESS);
+  ASSERT_EQ(Burn(link_, static_cast<int32_t>(block.size()), IgnoreProgress), RC_SUCCESS);
   Bytes expected = flash_;
   std::copy(block.begin(), block.end(), expected.begin() + 0x4000);
   EXPECT_EQ(box_->Flash(), expected);
@@ -130,7 +132,7 @@ TEST_P(EveryVersion, ChunkDownloadMovesTheKeptChunksAndSendsTheChosenOne) {
 TEST_P(EveryVersion, DumpReturnsTheWholeFlash) {
   Probe();
   EXPECT_EQ(DumpFlash(), flash_);
-  EXPECT_EQ(Reboot(), RC_SUCCESS);
+  EXPECT_EQ(Reboot(link_), RC_SUCCESS);
   EXPECT_TRUE(box_->Rebooted());
   EXPECT_EQ(line_.Polls(), 0u);
 }
@@ -175,19 +177,19 @@ class BoxFaults : public FlowTest, public testing::WithParamInterface<FaultCase>
     const auto size = static_cast<int32_t>(block.size());
     switch (step) {
       case Step::Probe:
-        return ComTest(nullptr, GetCancelFlag);
+        return ComTest(link_, nullptr, Cancel());
       case Step::Info:
-        return ReadTargetInfo(info_);
+        return ReadTargetInfo(link_, info_);
       case Step::TransferRaw:
-        return TransferRaw(block.data(), size, IgnoreProgress, GetCancelFlag);
+        return TransferRaw(link_, block.data(), size, IgnoreProgress, Cancel());
       case Step::Transfer:
-        return Transfer(block.data(), size, IgnoreProgress, GetCancelFlag);
+        return Transfer(link_, block.data(), size, IgnoreProgress, Cancel());
       case Step::Burn:
-        return Burn(size, IgnoreProgress);
+        return Burn(link_, size, IgnoreProgress);
       case Step::Dump: {
         Bytes buffer(kTwoMiB, 0);
         int32_t length = 0;
-        const int32_t result = Dump(buffer, length, IgnoreProgress, GetCancelFlag, 0, 0);
+        const int32_t result = Dump(link_, buffer, length, IgnoreProgress, Cancel(), 0, 0);
         dumped_ = buffer;
         return result;
       }
@@ -230,7 +232,7 @@ TEST_P(BoxFaults, HostMeetsTheFault) {
     std::copy_n(block.begin(), GetParam().staged, staged.begin());
     EXPECT_EQ(box_->Staging(), staged);
   } else if (transfer) {
-    ASSERT_EQ(Burn(3000, IgnoreProgress), RC_SUCCESS);
+    ASSERT_EQ(Burn(link_, 3000, IgnoreProgress), RC_SUCCESS);
   }
   Bytes burnt = flash_;
   std::copy(block.begin(), block.end(), burnt.begin());
@@ -291,10 +293,10 @@ TEST_F(FlowTest, OversizedInformationBlockIsRefusedWithoutHarm) {
   sim::Config config;
   config.faults.oversizedInfoBlock = true;
   Connect(config, 32);
-  ASSERT_EQ(ComTest(nullptr, GetCancelFlag), RC_SUCCESS);
-  EXPECT_NE(ReadTargetInfo(info_), RC_SUCCESS);
+  ASSERT_EQ(ComTest(link_, nullptr, Cancel()), RC_SUCCESS);
+  EXPECT_NE(ReadTargetInfo(link_, info_), RC_SUCCESS);
   // The connection is still usable after the refusal.
-  EXPECT_EQ(SetAddress(0), RC_SUCCESS);
+  EXPECT_EQ(SetAddress(link_, 0), RC_SUCCESS);
 }
 
 }  // namespace

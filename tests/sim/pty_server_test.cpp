@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "flash_fixture.h"
-#include "platform/port_map.h"
+#include "platform/port_choice.h"
+#include "platform/serial_driver.h"
 #include "protocol/command.h"
+#include "protocol/link.h"
 #include "pty_fixture.h"
 #include "serial/serial_port.h"
 #include "sim/bootloader_pty.h"
@@ -34,7 +36,6 @@ class PtyServerTest : public testing::Test {
     serving_ = std::thread([this] { served_ = server_->Serve(*box_, options_, stop_, error_); });
   }
   void TearDown() override {
-    platform::ClearPortOverrides();
     if (serving_.joinable()) {
       const uint64_t one = 1;
       EXPECT_EQ(write(stop_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
@@ -121,16 +122,17 @@ TEST_F(PtyServerTest, PacedLineTakesAtLeastTheLineTime) {
 // probes and closes it again.
 TEST_F(PtyServerTest, SerialDriverTalksToTheBoxSessionAfterSession) {
   Start(VersionConfig(32));
-  platform::SetPortOverride(1, server_->SlavePath());
+  Link link(platform::MakeSystemSerialDriver());
+  const platform::PortChoice port{"COM1", server_->SlavePath(), {115200, 2, 1}};
   for (int session = 0; session < 5; ++session) {
-    ASSERT_EQ(ComOpen(1, 115200, 2, 1), 0) << session;
-    EXPECT_EQ(SendCommand("comtest 10\r", 50), RC_SUCCESS) << session;
-    EXPECT_EQ(SendCommand("zeq  DVB-S", 100), RC_SUCCESS) << session;
-    ASSERT_EQ(SendCommandLine("address 4096\r"), RC_SUCCESS) << session;
+    ASSERT_TRUE(ComOpen(link.Port(), port)) << session;
+    EXPECT_EQ(SendCommand(link, "comtest 10\r", 50), RC_SUCCESS) << session;
+    EXPECT_EQ(SendCommand(link, "zeq  DVB-S", 100), RC_SUCCESS) << session;
+    ASSERT_EQ(SendCommandLine(link, "address 4096\r"), RC_SUCCESS) << session;
     uint8_t answer = 0;
-    EXPECT_EQ(ComRead(&answer, 1, 1000), 0) << session;
+    EXPECT_TRUE(ComRead(link.Port(), &answer, 1, 1000)) << session;
     EXPECT_EQ(answer, 'O') << session;
-    ComClose();
+    ComClose(link.Port());
   }
   EXPECT_EQ(Reported().size(), 10u);
 }

@@ -108,7 +108,7 @@ class SmallFlash {
   }
 
   static sim::ChunkDescription Chunk(uint32_t id, const char* name, uint32_t payload, bool withCrc,
-                              uint8_t seed) {
+                                     uint8_t seed) {
     sim::ChunkDescription chunk;
     chunk.id = id;
     chunk.name = name;

@@ -20,13 +20,16 @@ namespace {
 class ChunkPageTest : public ::testing::Test {
  protected:
   ChunkPageTest() {
-    UpgradeSettings = UpgradeSettingsRecord{};
-    UpgradeSettings.includeBootOption = 1;
-    UpgradeSettings.maskedChunks[0] = ui_test::kMaskedChunkId;
-    UpgradeSettings.maskedCount = 1;
-    page.FillChunkList(target.chunks, static_cast<int32_t>(target.chunkCount));
+    page.FillChunkList(target.chunks, static_cast<int32_t>(target.chunkCount), {});
   }
-  ~ChunkPageTest() override { UpgradeSettings = UpgradeSettingsRecord{}; }
+
+  static UpgradeSettingsRecord Settings() {
+    UpgradeSettingsRecord settings;
+    settings.includeBootOption = 1;
+    settings.maskedChunks[0] = ui_test::kMaskedChunkId;
+    settings.maskedCount = 1;
+    return settings;
+  }
 
   QCheckBox& Box(int32_t id) { return page.Controls().Get<QCheckBox>(id); }
   QString ItemText(int position) { return page.List().topLevelItem(position)->text(0); }
@@ -40,7 +43,8 @@ class ChunkPageTest : public ::testing::Test {
   TargetInfo target = ui_test::FourChunkTarget();
   QWidget host;
   ui_test::ScriptedDialogs dialogs;
-  ChunkPage page{host, dialogs};
+  UpgradeSettingsRecord settings = Settings();
+  ChunkPage page{host, dialogs, settings};
 };
 
 TEST_F(ChunkPageTest, ListsUnmaskedChunksWithTheirEntryIndex) {
@@ -71,17 +75,17 @@ TEST_F(ChunkPageTest, StartsInWholeImageMode) {
 
 TEST_F(ChunkPageTest, BootloaderBoxFollowsTheSetting) {
   Box(kIncludeBootBox).setChecked(true);
-  page.FillChunkList(target.chunks, 4);
+  page.FillChunkList(target.chunks, 4, {});
   EXPECT_FALSE(Box(kIncludeBootBox).isHidden());
   EXPECT_TRUE(Box(kIncludeBootBox).isChecked());
-  UpgradeSettings.includeBootOption = 0;
-  page.FillChunkList(target.chunks, 4);
+  settings.includeBootOption = 0;
+  page.FillChunkList(target.chunks, 4, {});
   EXPECT_TRUE(Box(kIncludeBootBox).isHidden());
   EXPECT_FALSE(Box(kIncludeBootBox).isChecked());
 }
 
 TEST_F(ChunkPageTest, NoChunksKeepTheOldList) {
-  EXPECT_FALSE(page.FillChunkList(target.chunks, 0));
+  EXPECT_FALSE(page.FillChunkList(target.chunks, 0, {}));
   EXPECT_EQ(page.List().topLevelItemCount(), 3);
   EXPECT_TRUE(page.Selections().empty());
 }
@@ -96,7 +100,7 @@ TEST_F(ChunkPageTest, WholeImageNeedsAFile) {
   EXPECT_EQ(page.Controls().Get<QLineEdit>(kImagePathField).text(), "/tmp/new image.abs");
   EXPECT_TRUE(page.ValidateSelection());
   EXPECT_EQ(page.Choice().imagePath, "/tmp/new image.abs");
-  EXPECT_EQ(page.Choice().updateAllChunks, 1);
+  EXPECT_TRUE(page.Choice().updateAllChunks);
   EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
@@ -113,7 +117,7 @@ TEST_F(ChunkPageTest, ChosenChunkFileCanBeTakenBack) {
   EXPECT_EQ(ItemText(1).toStdString(), "kernel:    " + path);
   ASSERT_TRUE(page.Selections()[1].path.has_value());
   EXPECT_TRUE(page.ValidateSelection());
-  EXPECT_EQ(page.Choice().updateAllChunks, 0);
+  EXPECT_FALSE(page.Choice().updateAllChunks);
   EXPECT_EQ(page.Choice().selections[1].path, path);
 
   page.OnMenuCommand(kCancelSelectCommand);

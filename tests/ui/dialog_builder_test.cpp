@@ -119,7 +119,7 @@ TEST(WorkerEvents, TravelAsTheirOwnMessageNumbers) {
   for (const WorkerMessage message :
        {UM_CONNECT_FAILED, UM_CONNECT_DONE, UM_DOWNLOAD_FAILED, UM_DOWNLOAD_DONE}) {
     EXPECT_EQ(static_cast<int>(WorkerEventType(message)), static_cast<int>(message));
-    const WorkerEvent event(message, "first", std::nullopt);
+    const WorkerEvent event(message, {}, "first", std::nullopt);
     ASSERT_NE(AsWorkerEvent(event), nullptr);
     EXPECT_EQ(AsWorkerEvent(event)->Message(), message);
   }

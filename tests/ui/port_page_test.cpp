@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "platform/virtual_line.h"
 #include "resources/resource_ids.h"
-#include "serial/serial_port.h"
 #include "support/temp_dir.h"
 #include "ui/port_page.h"
 #include "ui/ui_gate.h"
@@ -18,14 +18,20 @@ namespace {
 class PortPageTest : public ::testing::Test {
  protected:
   PortPageTest() {
-    PortSettings = PortSettingsRecord{7, 300, 0};  // the page must put the defaults back
     dir.WriteFile("setting.txt", "[COM1]: /tmp/box-line\n" + ui_test::SettingsText(1, ""));
-    page = std::make_unique<PortPage>(host, dialogs, next, gate);
+    EXPECT_TRUE(LoadSettings(settings));
+    page = MakePage();
   }
 
+  std::unique_ptr<PortPage> MakePage() {
+    return std::make_unique<PortPage>(host, dialogs, settings, link, next, gate);
+  }
   QComboBox& List(int32_t id) { return page->Controls().Get<QComboBox>(id); }
 
   test_support::TempWorkDir dir;
+  UpgradeSettingsRecord settings;
+  platform::VirtualLine line;
+  std::shared_ptr<Link> link = std::make_shared<Link>(line, line);
   QWidget host;
   QPushButton next;
   std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(host);
@@ -34,9 +40,12 @@ class PortPageTest : public ::testing::Test {
 };
 
 TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
-  EXPECT_EQ(PortSettings.portIndex, 0);
-  EXPECT_EQ(PortSettings.baudRate, 115200u);
-  EXPECT_EQ(PortSettings.parity, 2u);
+  const platform::PortChoice choice = page->Choice();
+  EXPECT_EQ(choice.name, "COM1");
+  EXPECT_EQ(choice.device, "/tmp/box-line");
+  EXPECT_EQ(choice.line.baudRate, 115200u);
+  EXPECT_EQ(choice.line.parity, 2u);
+  EXPECT_EQ(choice.line.stopBits, 1u);
   EXPECT_EQ(List(kPortList).count(), 32);
   EXPECT_EQ(List(kPortList).currentText(), "COM1");
   EXPECT_EQ(List(kPortList).itemText(31), "COM32");
@@ -46,11 +55,15 @@ TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
   EXPECT_EQ(List(kParityList).currentText(), "Even");
 }
 
-TEST_F(PortPageTest, EachChoiceGoesIntoPortSettings) {
+TEST_F(PortPageTest, EachChoiceGoesIntoThePortAJobOpens) {
   struct Case {
     int32_t list;
     int position;
-    PortSettingsRecord expected;
+    struct {
+      int32_t portIndex;
+      uint32_t baudRate;
+      uint32_t parity;
+    } expected;
   };
   const std::array cases = {
       Case{kPortList, 31, {31, 115200, 2}}, Case{kParityList, 0, {0, 115200, 0}},
@@ -60,11 +73,13 @@ TEST_F(PortPageTest, EachChoiceGoesIntoPortSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "list " << c.list << " item " << c.position);
-    page = std::make_unique<PortPage>(host, dialogs, next, gate);
+    page = MakePage();
     List(c.list).setCurrentIndex(c.position);
-    EXPECT_EQ(PortSettings.portIndex, c.expected.portIndex);
-    EXPECT_EQ(PortSettings.baudRate, c.expected.baudRate);
-    EXPECT_EQ(PortSettings.parity, c.expected.parity);
+    const platform::PortChoice choice = page->Choice();
+    EXPECT_EQ(choice.name, "COM" + std::to_string(c.expected.portIndex + 1));
+    EXPECT_EQ(choice.device, PortDevice(settings, c.expected.portIndex + 1));
+    EXPECT_EQ(choice.line.baudRate, c.expected.baudRate);
+    EXPECT_EQ(choice.line.parity, c.expected.parity);
   }
 }
 

@@ -5,12 +5,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "errors/error_record.h"
 #include "platform/virtual_line.h"
 #include "resources/resource_ids.h"
 #include "sim/bootloader.h"
@@ -49,10 +54,24 @@ class WholeRunTest : public ::testing::Test {
   WholeRunTest() {
     dir.WriteFile("setting.txt", ui_test::SettingsText(1, ""));
     line.SetTarget(&target);
-    wizard = UpgradeWizard::Create(dialogs);
+    wizard = UpgradeWizard::Create(dialogs, link);
     wizard->show();
   }
-  ~WholeRunTest() override { wizard->CloseAndJoinWorkers(); }
+  ~WholeRunTest() override {
+    if (wizard) {
+      wizard->CloseAndJoinWorkers();
+    }
+  }
+
+  void ConnectAndChooseImage(const std::vector<uint8_t>& image) {
+    wizard->NextButton().click();
+    ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; }, kJobWaitMs))
+        << dialogs.messages.size() << " messages";
+    WriteBytes(dir.Path() / "new.abs", image);
+    dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
+    wizard->Chunks().OnBrowse();
+    wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).setChecked(true);
+  }
 
   QString Label(const DialogControls& controls, int32_t id) const {
     return controls.Get<QLabel>(id).text();
@@ -66,23 +85,16 @@ class WholeRunTest : public ::testing::Test {
   sim::Bootloader box{oldFlash, sim::Config{}};
   sim::VirtualTarget target{box};
   platform::VirtualLine line;
-  platform::ScopedVirtualLine activeLine{line};
+  std::shared_ptr<Link> link = std::make_shared<Link>(line, line);
   ui_test::ScriptedDialogs dialogs;
   std::unique_ptr<UpgradeWizard> wizard;
 };
 
 TEST_F(WholeRunTest, ConnectsAndWritesTheWholeImage) {
-  wizard->NextButton().click();
-  ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; }, kJobWaitMs))
-      << dialogs.messages.size() << " messages";
+  const std::vector<uint8_t> image = UpgradeImage();
+  ConnectAndChooseImage(image);
   EXPECT_EQ(wizard->Chunks().List().topLevelItemCount(),
             static_cast<int>(sim::DemoLayout().size()));
-
-  const std::vector<uint8_t> image = UpgradeImage();
-  WriteBytes(dir.Path() / "new.abs", image);
-  dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
-  wizard->Chunks().OnBrowse();
-  wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).setChecked(true);
   wizard->NextButton().click();
   ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->BackButton().isEnabled(); }, kJobWaitMs));
 
@@ -125,6 +137,66 @@ TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
   EXPECT_TRUE(wizard->Port().Panel().isHidden());
   EXPECT_FALSE(wizard->Port().DumpButton().isHidden());
   EXPECT_TRUE(wizard->NextButton().isEnabled());
+}
+
+// The box behind the line, except that it holds the first data package until the test lets
+// it go: the window can close while the download runs.
+class HeldBox final : public platform::TargetModel {
+ public:
+  explicit HeldBox(sim::VirtualTarget& box) : box_(box) {}
+
+  void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override {
+    if (!held_.load() && bytes.size() >= 1024) {
+      held_.store(true);
+      released_.wait();
+    }
+    box_.OnHostBytes(line, bytes);
+  }
+
+  bool Held() const { return held_.load(); }
+  void Release() { release_.set_value(); }
+
+ private:
+  sim::VirtualTarget& box_;
+  std::atomic<bool> held_{false};
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+std::string LogBlock(Operation operation, Step step, int32_t code) {
+  ErrorRecord record{};
+  record.operation = operation;
+  record.step = step;
+  record.code = code;
+  ErrorText text{};
+  FormatError(text, record);
+  return text.data();
+}
+
+// Closing the window in the middle of a download stops the download at its next check; the
+// worker ends its job without the window (nothing burnt, the reboot sent, which a box still
+// taking data swallows, the port closed), and the program can end as soon as it has.
+TEST_F(WholeRunTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
+  const std::vector<uint8_t> before = box.Flash();
+  ConnectAndChooseImage(UpgradeImage());
+  HeldBox held(target);
+  line.SetTarget(&held);
+  wizard->NextButton().click();
+  // The user-interface thread keeps serving the worker's calls until the package is held.
+  ASSERT_TRUE(ui_test::WaitUntil([&held] { return held.Held(); }, kJobWaitMs));
+
+  wizard->close();
+  EXPECT_FALSE(wizard->isVisible());
+  held.Release();
+  EXPECT_TRUE(wizard->WaitForWorkers(kWorkerStopLimit));
+  wizard.reset();
+
+  EXPECT_EQ(box.Flash(), before) << "nothing was burnt";
+  EXPECT_EQ(dir.ReadFile(kErrorLogName),
+            LogBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
+                LogBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR));
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_TRUE(dialogs.messages.empty()) << "no message reaches a closed window";
 }
 
 }  // namespace

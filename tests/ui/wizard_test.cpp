@@ -14,15 +14,12 @@
 #include <memory>
 
 #include "platform/virtual_line.h"
-#include "protocol/command.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "serial/serial_port.h"
 #include "support/temp_dir.h"
 #include "ui/upgrade_wizard.h"
 #include "ui/worker_events.h"
 #include "ui_test_support.h"
-#include "workflow/job_steps.h"
 #include "workflow/worker_thread.h"
 
 namespace {
@@ -45,17 +42,18 @@ class WizardTest : public ::testing::Test {
     if (wizard) {
       wizard->CloseAndJoinWorkers();
     }
-    wizard = UpgradeWizard::Create(dialogs);
+    wizard = UpgradeWizard::Create(dialogs, link);
     wizard->show();
   }
   void Deliver(WorkerMessage message, std::optional<std::string> first = std::nullopt,
-               std::optional<std::string> second = std::nullopt) {
-    QCoreApplication::postEvent(wizard.get(), new WorkerEvent(message, first, second));
+               std::optional<std::string> second = std::nullopt, UpgradeJob job = {}) {
+    QCoreApplication::postEvent(wizard.get(), new WorkerEvent(message, job, first, second));
     QCoreApplication::sendPostedEvents(wizard.get());
   }
   void ConnectDone() {
-    wizard->Job().targetInfo = ui_test::FourChunkTarget();
-    Deliver(UM_CONNECT_DONE);
+    UpgradeJob connected;
+    connected.targetInfo = ui_test::FourChunkTarget();
+    Deliver(UM_CONNECT_DONE, std::nullopt, std::nullopt, connected);
   }
   void ChooseImage() {
     dialogs.openAnswers.push_back(kImagePath);
@@ -98,7 +96,7 @@ class WizardTest : public ::testing::Test {
 
   test_support::TempWorkDir dir;
   platform::VirtualLine line;
-  platform::ScopedVirtualLine activeLine{line};
+  std::shared_ptr<Link> link = std::make_shared<Link>(line, line);
   ui_test::ScriptedDialogs dialogs;
   std::unique_ptr<UpgradeWizard> wizard;
 };
@@ -266,24 +264,22 @@ TEST_F(WizardTest, FailedUploadWaitsForCancelWhichRestoresThePortPage) {
   EXPECT_TRUE(wizard->NextButton().isEnabled());
 }
 
-// An upload cancelled while it still waited for its turn on the port never starts. The connect
-// it waited for gave its turn back with the port still open for the frame's handler, which
-// closes it on the user-interface thread: the upload must leave that port alone.
-TEST_F(WizardTest, UploadCancelledBeforeItsTurnLeavesThePortToTheFrame) {
+// An upload cancelled while it still waited for its turn on the line (a connect held it) never
+// starts: it sends nothing, shows nothing, and leaves the line's cancel flag clear for the next
+// job.
+TEST_F(WizardTest, UploadCancelledBeforeItsTurnNeverStarts) {
   line.SetDevicePresent(true);
-  WizardLink noView{nullptr};
-  JobTurn connectTurn(wizard->Job(), noView);
-  ASSERT_EQ(OpenPortFromSettings(), 0);
+  JobTurn connectTurn(*link);
   dialogs.saveAnswers.push_back((dir.Path() / "dump.abs").string());
   wizard->Port().DumpButton().click();
   wizard->Port().Panel().Controls().Get<QPushButton>(kCancelButton).click();
 
-  connectTurn.End();  // what the connect does right before it posts UM_CONNECT_DONE
+  connectTurn.End();  // what the connect does right before it posts its final message
   wizard->Port().Panel().Upload()->Wait();
-  EXPECT_TRUE(thePort.IsOpen());
-  EXPECT_EQ(GetCancelFlag(), 0);
-  ConnectDone();
-  EXPECT_FALSE(thePort.IsOpen());
+  EXPECT_TRUE(line.HostBytes().empty());
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(link->GetCancelFlag(), 0);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // The control on each page that has the keyboard focus when a key is pressed.

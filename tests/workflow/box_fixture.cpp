@@ -9,7 +9,7 @@ namespace workflow_test {
 namespace {
 
 sim::ChunkDescription ChunkOf(uint32_t id, const char* name, const char* version, const char* extra,
-                       uint32_t payloadSize, bool withCrc, uint8_t seed) {
+                              uint32_t payloadSize, bool withCrc, uint8_t seed) {
   sim::ChunkDescription chunk;
   chunk.id = id;
   chunk.name = name;

@@ -36,7 +36,6 @@ std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkDescription>& chu
 // the port a worker opens and the job state as a new wizard has them.
 class BoxFixture : public testing::Test {
  protected:
-
   // A box whose flash holds the given contents (the standard image when none), padded to its
   // flash type's size as the box pads it.
   void StartBox(sim::Config config = {}, std::optional<std::vector<uint8_t>> contents = {});

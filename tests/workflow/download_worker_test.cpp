@@ -84,9 +84,9 @@ class DownloadWorkerTest : public BoxFixture {
 TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(7));
   EXPECT_TRUE(Download({1, 1, WriteFile("new.abs", image), {}}));
-  EXPECT_THAT(DownloadCommands(),
-              ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn",
-                          "reboot"));
+  EXPECT_THAT(
+      DownloadCommands(),
+      ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn", "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(0, image));
   EXPECT_EQ(done_.burnLength, int32_t(image.size()));
   EXPECT_EQ(view_->Bar("download").back(), 100);
@@ -100,8 +100,7 @@ TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
   EXPECT_TRUE(Download({1, 0, WriteFile("new.abs", image), {}}));
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("address " + std::to_string(start),
-                          "transferraw " + std::to_string(image.size() - start), "burn",
-                          "reboot"));
+                          "transferraw " + std::to_string(image.size() - start), "burn", "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(start, Slice(image, start, image.size() - start)));
   EXPECT_EQ(done_.burnLength, int32_t(image.size() - start));
   EXPECT_EQ(view_->Bar("download").back(), 100);
@@ -122,11 +121,11 @@ TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {
   const std::vector<uint8_t> payload = Pattern(2500, 9);
   const uint32_t extent = Extent(2);
   EXPECT_TRUE(Download(Chunks({{2, {WriteFile("kernel.bin", payload), 0, int32_t(extent), 0}}})));
-  EXPECT_THAT(DownloadCommands(),
-              ElementsAre("address 0", Move(kBootChunkId, offsets_[1]), Move(kZeroMoveChunkId, 0),
-                          "transfer " + std::to_string(extent),
-                          Move(kRootId, offsets_[4] - offsets_[3]), Move(kDataId, 0), "burn",
-                          "reboot"));
+  EXPECT_THAT(
+      DownloadCommands(),
+      ElementsAre("address 0", Move(kBootChunkId, offsets_[1]), Move(kZeroMoveChunkId, 0),
+                  "transfer " + std::to_string(extent), Move(kRootId, offsets_[4] - offsets_[3]),
+                  Move(kDataId, 0), "burn", "reboot"));
   std::vector<int32_t> selected;
   for (uint32_t i = 0; i < done_.targetInfo.chunkCount; ++i) {
     selected.push_back(done_.targetInfo.chunks[i].selected);
@@ -158,7 +157,8 @@ TEST_P(SingleChunkFileTest, GetsAHeaderFromTheTarget) {
   const ChunkInfo& target = job_.targetInfo.chunks[c.index];
   const std::vector<uint8_t> payload = Pattern(c.payloadSize, 42);
   const uint32_t extent = target.nextOffset != 0 ? target.nextOffset : target.length + 16;
-  ASSERT_TRUE(Download(Chunks({{c.index, {WriteFile("chunk.bin", payload), 0, int32_t(extent), 0}}})));
+  ASSERT_TRUE(
+      Download(Chunks({{c.index, {WriteFile("chunk.bin", payload), 0, int32_t(extent), 0}}})));
 
   std::vector<uint8_t> block(extent, 0xFF);
   PutBigEndian(block, 0, chunk.id);
@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, BootChunkTest, testing::Values(uint8_t{1}, uin
 TEST_F(DownloadWorkerTest, AChunkFoundInAnImageIsSentAsTheImageHoldsIt) {
   const std::vector<uint8_t> image = sim::BuildImage(StandardChunks(3));
   const uint32_t extent = Extent(2);
-  ASSERT_TRUE(Download(Chunks({{2, {WriteFile("new.abs", image), offsets_[2], int32_t(extent), 1}}})));
+  ASSERT_TRUE(
+      Download(Chunks({{2, {WriteFile("new.abs", image), offsets_[2], int32_t(extent), 1}}})));
   ExpectOnlyChunkChanged(2, Slice(image, offsets_[2], extent));
 }
 

@@ -70,9 +70,8 @@ TEST_F(ParallelJobsTest, JobsOnTwoLinesRunSideBySideAndAFailureStaysOnItsOwnLine
   const std::vector<uint8_t> readFlash = reading.box.Flash();
 
   auto uploadView = std::make_shared<RecordingUploadView>();
-  auto upload = std::make_shared<UploadJob>(dumpPath, reading.link,
-                                            platform::PortChoice{"COM2", "/dev/ttyS1", {}},
-                                            uploadView);
+  auto upload = std::make_shared<UploadJob>(
+      dumpPath, reading.link, platform::PortChoice{"COM2", "/dev/ttyS1", {}}, uploadView);
   upload->StartUpload();
   std::thread download([&] { DownloadWholeImage(writing, imagePath); });
   WorkerFrame connect = failing.Frame();
@@ -83,10 +82,10 @@ TEST_F(ParallelJobsTest, JobsOnTwoLinesRunSideBySideAndAFailureStaysOnItsOwnLine
   std::vector<uint8_t> written = image;
   written.resize(readFlash.size(), 0xFF);
   EXPECT_EQ(writing.box.Flash(), written);
-  EXPECT_THAT(writing.view->Outcome(),
-              ElementsAre(PostEvent(UM_CONNECT_DONE),
-                          PostEvent(UM_DOWNLOAD_DONE, "Success to Download.",
-                                    "press \"Back\" to upgrade other.")));
+  EXPECT_THAT(
+      writing.view->Outcome(),
+      ElementsAre(PostEvent(UM_CONNECT_DONE), PostEvent(UM_DOWNLOAD_DONE, "Success to Download.",
+                                                        "press \"Back\" to upgrade other.")));
   EXPECT_EQ(dir_.ReadFile("dump.bin"), std::string(readFlash.begin(), readFlash.end()));
   EXPECT_EQ(uploadView->Outcome(), std::vector<std::string>{"finish"});
   EXPECT_THAT(failing.view->Outcome(),

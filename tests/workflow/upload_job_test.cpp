@@ -81,8 +81,8 @@ TEST_F(UploadJobTest, NoOutputPathAsksForOne) {
 
 TEST_F(UploadJobTest, AFileThatCanNotBeCreatedEmptiesThePath) {
   StartBox();
-  auto upload = std::make_shared<UploadJob>((dir_.Path() / "no/such/dir.bin").string(), link_,
-                                            kPort, panel_);
+  auto upload =
+      std::make_shared<UploadJob>((dir_.Path() / "no/such/dir.bin").string(), link_, kPort, panel_);
   upload->StartUpload();
   upload->Wait();
   EXPECT_THAT(panel_->Events(),
