@@ -63,7 +63,7 @@ void PrintRow(const std::string& offset, const std::string& id, const std::strin
 
 }  // namespace
 
-int RunImageInfo(const std::string& path) {
+ExitStatus RunImageInfo(const std::string& path) {
   const std::optional<std::string> image = ReadWholeFile(path);
   if (!image) {
     Console::Instance().Line(std::string(kProgramName) + ": cannot read " + path);
