@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "errors/error_record.h"
 #include "platform/virtual_line.h"
 #include "resources/resource_ids.h"
 #include "sim/bootloader.h"
 #include "sim/image_builder.h"
+#include "support/error_block.h"
 #include "support/temp_dir.h"
 #include "ui/upgrade_wizard.h"
 #include "ui_test_support.h"
@@ -163,16 +163,6 @@ class HeldBox final : public platform::TargetModel {
   std::shared_future<void> released_ = release_.get_future().share();
 };
 
-std::string LogBlock(Operation operation, Step step, int32_t code) {
-  ErrorRecord record{};
-  record.operation = operation;
-  record.step = step;
-  record.code = code;
-  ErrorText text{};
-  FormatError(text, record);
-  return text.data();
-}
-
 // Closing the window in the middle of a download stops the download at its next check; the
 // worker ends its job without the window (nothing burnt, the reboot sent, which a box still
 // taking data swallows, the port closed), and the program can end as soon as it has.
@@ -193,8 +183,8 @@ TEST_F(WholeRunTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
 
   EXPECT_EQ(box.Flash(), before) << "nothing was burnt";
   EXPECT_EQ(dir.ReadFile(kErrorLogName),
-            LogBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
-                LogBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR));
+            test_support::ErrorBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
+                test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR));
   EXPECT_FALSE(line.IsOpen());
   EXPECT_TRUE(dialogs.messages.empty()) << "no message reaches a closed window";
 }

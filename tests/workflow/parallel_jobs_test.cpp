@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_fixture.h"
+#include "support/error_block.h"
 #include "workflow/connect_worker.h"
 #include "workflow/download_worker.h"
 #include "workflow/upload_job.h"
@@ -96,13 +97,8 @@ TEST_F(ParallelJobsTest, JobsOnTwoLinesRunSideBySideAndAFailureStaysOnItsOwnLine
   EXPECT_FALSE(std::filesystem::exists(reading.logPath));
   EXPECT_EQ(writing.link->Errors().LastError().code, RC_SUCCESS);
   EXPECT_EQ(reading.link->Errors().LastError().code, RC_SUCCESS);
-  ErrorRecord expected{};
-  expected.operation = OP_COMTEST;
-  expected.step = STEP_CONNECT_STB;
-  expected.code = RC_TARGET_NOT_CONNECTED;
-  ErrorText block{};
-  FormatError(block, expected);
-  EXPECT_EQ(dir_.ReadFile("ErrorInfo-failing.log"), block.data());
+  EXPECT_EQ(dir_.ReadFile("ErrorInfo-failing.log"),
+            test_support::ErrorBlock(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / kErrorLogName));
 }
 

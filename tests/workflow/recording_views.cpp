@@ -1,6 +1,6 @@
 #include "recording_views.h"
 
-#include <cstring>
+#include "support/error_block.h"
 
 namespace workflow_test {
 namespace {
@@ -47,14 +47,7 @@ std::string StepEvent(UploadStep step) {
 
 std::string RecordedBox(Operation operation, Step step, int32_t code, const char* remark,
                         MessageIcon icon) {
-  ErrorRecord record{};
-  record.operation = operation;
-  record.step = step;
-  record.code = code;
-  std::strncpy(record.remark1, remark, sizeof(record.remark1) - 1);
-  ErrorText text{};
-  FormatError(text, record);
-  return BoxEvent({text.data(), "", icon});
+  return BoxEvent({test_support::ErrorBlock(operation, step, code, remark), "", icon});
 }
 
 std::string RecordingWizardView::PortStatusText() {

@@ -1,0 +1,18 @@
+#include "support/error_block.h"
+
+#include <cstring>
+
+namespace test_support {
+
+std::string ErrorBlock(Operation operation, Step step, int32_t code, const char* remark) {
+  ErrorRecord record{};
+  record.operation = operation;
+  record.step = step;
+  record.code = code;
+  std::strncpy(record.remark1, remark, sizeof(record.remark1) - 1);
+  ErrorText text{};
+  FormatError(text, record);
+  return text.data();
+}
+
+}  // namespace test_support

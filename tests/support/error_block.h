@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "errors/error_record.h"
+
+namespace test_support {
+
+// The four-line text of a failure, as a message box shows it and the error log holds it.
+std::string ErrorBlock(Operation operation, Step step, int32_t code, const char* remark = "");
+
+}  // namespace test_support
