@@ -79,8 +79,6 @@ class ErrorLog {
   // Takes the latest failure, formats it into output and returns its code.
   int32_t GetErrorText(ErrorText& output);
 
-  const std::string& LogPath() const { return logPath_; }
-
  private:
   std::string logPath_;
   ErrorRecord lastError_{};

@@ -9,8 +9,8 @@ struct CodeText {
   char text[256];
 };
 
-// What every protocol operation returns; RC_SUCCESS (0) is success. The texts are shown to the user
-// and written to the error log exactly as the table in result_codes.cpp holds them.
+// What every protocol operation returns; RC_SUCCESS (0) is success. The texts are shown to the
+// user and written to the error log exactly as the table in result_codes.cpp holds them.
 enum ResultCode : int32_t {
   RC_SUCCESS = 0,
   RC_GENERIC_ERROR = 1,

@@ -65,9 +65,7 @@ bool OpenAndProbe(WorkerFrame& frame) {
     return false;
   }
   view.SetPortStatusText("Test serial port ");
-  // Each try adds a dot to the status line.
-  const auto addDot = [&view](int32_t) { view.SetPortStatusText(view.PortStatusText() + "."); };
-  if (ComTest(link, addDot, [&link] { return link.GetCancelFlag(); }) == RC_SUCCESS) {
+  if (ComTest(link, ProbeDots(view), CancelFlagOf(link)) == RC_SUCCESS) {
     return true;
   }
   view.ShowMessage(RecordedFailure(link, MessageIcon::Warning));

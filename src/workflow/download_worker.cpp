@@ -49,10 +49,6 @@ uint32_t ChunkCount(const TargetInfo& info) {
   return std::min(info.chunkCount, kMaxChunks);
 }
 
-CancelCheck CancelFlagOf(Link& link) {
-  return [&link] { return link.GetCancelFlag(); };
-}
-
 // The flash address a whole image is sent from: 0 with the bootloader, else the end of the
 // target's bootloader chunk. Nothing when the target names no such place (no chunk, or its
 // bootloader chunk is its last): starting at 0 then would rewrite the bootloader.
@@ -195,9 +191,7 @@ bool DownloadWorker(WorkerFrame& frame) {
   if (!ComOpen(link.Port(), frame.port)) {
     return PostFailure(frame, turn, "Open Serail Port Failed");
   }
-  WizardLink& view = *frame.view;
-  const auto addDot = [&view](int32_t) { view.SetPortStatusText(view.PortStatusText() + "."); };
-  if (ComTest(link, addDot, CancelFlagOf(link)) != RC_SUCCESS) {
+  if (ComTest(link, ProbeDots(*frame.view), CancelFlagOf(link)) != RC_SUCCESS) {
     return PostFailureThenExplain(frame, turn, "serial port probe error!");
   }
   link.Sleep(kProbeToAddressPauseMs);
@@ -209,8 +203,8 @@ bool DownloadWorker(WorkerFrame& frame) {
   }
   EndJob(link, JobEnding::RebootAndClose);
   turn.End();
-  view.Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
-            "press \"Back\" to upgrade other.");
+  frame.view->Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
+                   "press \"Back\" to upgrade other.");
   return true;
 }
 

@@ -23,3 +23,11 @@ MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {
   return MessageBoxText{std::string(text.data(), strnlen(text.data(), text.size())), std::string(),
                         icon};
 }
+
+CancelCheck CancelFlagOf(Link& link) {
+  return [&link] { return link.GetCancelFlag(); };
+}
+
+ProgressCallback ProbeDots(WizardLink& view) {
+  return [&view](int32_t /*tryNumber*/) { view.SetPortStatusText(view.PortStatusText() + "."); };
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "image/dialog_service.h"
+#include "protocol/command.h"
 #include "protocol/link.h"
+#include "workflow/view_link.h"
 
 // Steps that every worker takes the same way.
 
@@ -18,3 +20,9 @@ void EndJob(Link& link, JobEnding ending);
 // The line's last recorded protocol failure as the user sees it, in a box captioned with the
 // application's name. The failure is taken: the line records afresh.
 MessageBoxText RecordedFailure(Link& link, MessageIcon icon);
+
+// The cancel check every job passes to the protocol: the line's cancel flag.
+CancelCheck CancelFlagOf(Link& link);
+
+// The probe's progress as the port page shows it: one more "." on its status line per try.
+ProgressCallback ProbeDots(WizardLink& view);

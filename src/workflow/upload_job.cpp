@@ -165,7 +165,7 @@ bool UploadJob::RunUpload() {
   view_.ShowStep(UploadStep::OpenPortFinished);
   link.Sleep(kAfterOpenPauseMs);
   view_.ShowStep(UploadStep::TestPort);
-  const CancelCheck cancelFlag = [&link] { return link.GetCancelFlag(); };
+  const CancelCheck cancelFlag = CancelFlagOf(link);
   const int32_t probe = ComTest(link, nullptr, cancelFlag);
   if (probe != RC_SUCCESS) {
     if (probe != RC_USER_CANCELED) {
