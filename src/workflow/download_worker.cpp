@@ -21,13 +21,13 @@ constexpr uint32_t kProbeToAddressPauseMs = 100;
 constexpr uint32_t kBeforeChunkPauseMs = 100;
 constexpr uint8_t kErasedByte = 0xFF;
 
-const MessageBoxText kCannotOpenFile{"Can not open file!", "Error", MessageIcon::Error};
-const MessageBoxText kNotEnoughMemory{"Can not read file, not enough memory!", "Error",
-                                      MessageIcon::None};
-const MessageBoxText kReadFileError{"Read file error!", "Error", MessageIcon::Error};
-const MessageBoxText kImageTooSmall{"Image file is too small.", "Error", MessageIcon::Error};
-const MessageBoxText kNoBootloaderEnd{"The target reports no chunk after its bootloader.", "Error",
-                                      MessageIcon::Error};
+constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Error", MessageIcon::Error};
+constexpr FixedMessageBox kNotEnoughMemory{"Can not read file, not enough memory!", "Error",
+                                           MessageIcon::None};
+constexpr FixedMessageBox kReadFileError{"Read file error!", "Error", MessageIcon::Error};
+constexpr FixedMessageBox kImageTooSmall{"Image file is too small.", "Error", MessageIcon::Error};
+constexpr FixedMessageBox kNoBootloaderEnd{"The target reports no chunk after its bootloader.",
+                                           "Error", MessageIcon::Error};
 
 ChunkText TextBytes(const char (&text)[16]) {
   ChunkText bytes;

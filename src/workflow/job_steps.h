@@ -7,6 +7,15 @@
 
 // Steps that every worker takes the same way.
 
+// A message box whose texts never change. It needs no construction at start and no destruction
+// at exit, so a worker still ending while the program ends never meets a destroyed one.
+struct FixedMessageBox {
+  const char* text;
+  const char* caption;
+  MessageIcon icon;
+  operator MessageBoxText() const { return {text, caption, icon}; }
+};
+
 // How a job leaves its line.
 enum class JobEnding {
   Close,           // a connect: the port closed

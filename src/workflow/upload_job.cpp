@@ -25,11 +25,11 @@ constexpr uint32_t kAfterOpenPauseMs = 500;
 constexpr uint32_t kAfterProbePauseMs = 100;
 constexpr uint32_t kSaveStepPauseMs = 1200;
 
-const MessageBoxText kEnterFile{"Please enter file!", "Warning", MessageIcon::Warning};
-const MessageBoxText kCannotOpenFile{"Can not open file!", "Warning", MessageIcon::Warning};
-const MessageBoxText kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
-const MessageBoxText kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
-const MessageBoxText kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
+constexpr FixedMessageBox kEnterFile{"Please enter file!", "Warning", MessageIcon::Warning};
+constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Warning", MessageIcon::Warning};
+constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
+constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
+constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
 // Opened without waiting and never as a terminal, so a FIFO or a device can not stall the job.
 constexpr int kOutputFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
