@@ -50,11 +50,13 @@ const char* StepText(UploadStep step) {
 
 }  // namespace
 
-void ExplainOpenFailure(Link& line) {
+void ExplainOpenFailure(Link& line, const std::string& portName) {
   const platform::OpenFailure failure = PortOpenFailure(line);
+  const std::string port =
+      portName == failure.device ? portName : portName + " (" + failure.device + ")";
   Console& console = Console::Instance();
-  console.Line(std::string(kProgramName) + ": cannot open " + failure.device + ": " +
-               failure.reason + " (errno " + std::to_string(failure.errorNumber) + ")");
+  console.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason +
+               " (errno " + std::to_string(failure.errorNumber) + ")");
   const std::string hint = HintFor(failure.errorNumber, failure.device);
   if (!hint.empty()) {
     console.Line("  hint: " + hint);
@@ -69,7 +71,7 @@ void ConsoleWizardView::SetPortStatusText(const std::string& text) {
   status_ = text;
   Console::Instance().Status(text);
   if (text == kPortFailedStatus) {
-    ExplainOpenFailure(*line_);
+    ExplainOpenFailure(*line_, portName_);
   }
 }
 
@@ -93,7 +95,7 @@ void ConsoleWizardView::Post(WorkerMessage message, const UpgradeJob& /*job*/,
     }
   }
   if (message == UM_DOWNLOAD_FAILED && first == kPortFailedStatus) {
-    ExplainOpenFailure(*line_);
+    ExplainOpenFailure(*line_, portName_);
   }
 }
 
@@ -108,7 +110,7 @@ void ConsoleUploadView::SetUploadProgress(int32_t percent) {
 void ConsoleUploadView::ShowMessage(const MessageBoxText& message) {
   Console::Instance().Message(message);
   if (message.text == kPortFailedBox) {
-    ExplainOpenFailure(*line_);
+    ExplainOpenFailure(*line_, portName_);
   }
 }
 

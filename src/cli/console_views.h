@@ -14,8 +14,9 @@ namespace cli {
 // the message boxes. Keeps the worker's final message for the run to act on.
 class ConsoleWizardView final : public WizardView {
  public:
-  // line: whose port's open failure is explained.
-  explicit ConsoleWizardView(std::shared_ptr<Link> line) : line_(std::move(line)) {}
+  // line and portName: whose port's open failure is explained.
+  ConsoleWizardView(std::shared_ptr<Link> line, std::string portName)
+      : line_(std::move(line)), portName_(std::move(portName)) {}
 
   std::string PortStatusText() override;
   void SetPortStatusText(const std::string& text) override;
@@ -27,13 +28,15 @@ class ConsoleWizardView final : public WizardView {
 
  private:
   std::shared_ptr<Link> line_;
+  std::string portName_;
   std::string status_;
 };
 
 // The upload panel on a terminal: one line per step, a bar for the dump.
 class ConsoleUploadView final : public UploadView {
  public:
-  explicit ConsoleUploadView(std::shared_ptr<Link> line) : line_(std::move(line)) {}
+  ConsoleUploadView(std::shared_ptr<Link> line, std::string portName)
+      : line_(std::move(line)), portName_(std::move(portName)) {}
 
   void ShowStep(UploadStep step) override;
   void SetUploadProgress(int32_t percent) override;
@@ -44,6 +47,7 @@ class ConsoleUploadView final : public UploadView {
 
  private:
   std::shared_ptr<Link> line_;
+  std::string portName_;
   bool finished_ = false;
 };
 
@@ -61,8 +65,8 @@ class ConsoleDialogs final : public DialogService {
   std::string file_;
 };
 
-// Why the line's serial port did not open, as the operating system said, with what usually
-// helps.
-void ExplainOpenFailure(Link& line);
+// Why the line's serial port (as the user named it) did not open, as the operating system said,
+// with what usually helps.
+void ExplainOpenFailure(Link& line, const std::string& portName);
 
 }  // namespace cli

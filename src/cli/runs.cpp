@@ -30,7 +30,7 @@ class ConsoleFrame {
 
   bool Connect() {
     Console::Instance().Line("Connect to STB, Please Wait");
-    WorkerFrame frame{session_.line, link_, session_.port, {}, {}};
+    WorkerFrame frame{session_.line, channel_, session_.port, {}, {}};
     const bool connected = ConnectWorker(frame);
     job_ = frame.job;
     return connected && !Interrupted();
@@ -39,7 +39,7 @@ class ConsoleFrame {
   bool Download(ChunkChoice choice) {
     // The download probes again; its dots go to the port's status line, shown here afresh.
     view_->SetPortStatusText("Test serial port ");
-    WorkerFrame frame{session_.line, link_, session_.port, job_, std::move(choice)};
+    WorkerFrame frame{session_.line, channel_, session_.port, job_, std::move(choice)};
     return DownloadWorker(frame);
   }
 
@@ -48,8 +48,9 @@ class ConsoleFrame {
  private:
   const Session& session_;
   UpgradeJob job_;
-  std::shared_ptr<ConsoleWizardView> view_ = std::make_shared<ConsoleWizardView>(session_.line);
-  std::shared_ptr<WizardLink> link_ = std::make_shared<WizardLink>(view_);
+  std::shared_ptr<ConsoleWizardView> view_ =
+      std::make_shared<ConsoleWizardView>(session_.line, session_.port.name);
+  std::shared_ptr<WizardChannel> channel_ = std::make_shared<WizardChannel>(view_);
 };
 
 std::string Text(const char (&field)[16]) {
@@ -199,7 +200,7 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
 }
 
 ExitStatus RunDump(const Session& session, const std::string& file) {
-  auto view = std::make_shared<ConsoleUploadView>(session.line);
+  auto view = std::make_shared<ConsoleUploadView>(session.line, session.port.name);
   auto upload = std::make_shared<UploadJob>(file, session.line, session.port, view);
   upload->StartUpload();
   upload->Wait();

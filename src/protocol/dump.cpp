@@ -241,8 +241,8 @@ class PacketDump {
   Link& link_;
   std::span<uint8_t> buffer_;
   int32_t total_;
-  const ProgressCallback& progress_;
-  const CancelCheck& cancel_;
+  ProgressCallback progress_;
+  CancelCheck cancel_;
   std::vector<uint32_t> acceptedLengths_;
   int64_t received_ = 0;
   std::array<uint8_t, kPackageSize> package_{};

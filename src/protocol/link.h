@@ -39,9 +39,11 @@ class Link {
   int32_t GetCancelFlag() const { return cancelFlag_.load(std::memory_order_relaxed); }
   void SetCancelFlag(int32_t value) { cancelFlag_.store(value, std::memory_order_relaxed); }
 
-  // Held by the job that uses the line, so a job started while the one before it is still
-  // ending waits for it instead of finding the device busy.
-  std::unique_lock<std::mutex> TakeTurn() { return std::unique_lock(turn_); }
+  // A job's turn on the line: only one job uses a line at a time. A worker takes its turn
+  // before it opens the port, so a job started while an earlier one on the same line is still
+  // ending (an upload after "Cancel") waits for it instead of finding the device busy.
+  using Turn = std::unique_lock<std::mutex>;
+  Turn TakeTurn() { return Turn(turn_); }
 
  private:
   std::unique_ptr<platform::SerialDriver> ownedDriver_;

@@ -42,7 +42,9 @@ std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(DialogService& dialogs,
     dialogs.ShowMessage({"Fail to Read setting.txt", "", MessageIcon::Warning});
     return nullptr;
   }
-  if (!line) {
+  if (line) {
+    ApplyTransferFormat(*line, settings);
+  } else {
     line = MakeJobLine(settings);
   }
   return std::unique_ptr<UpgradeWizard>(
@@ -60,7 +62,7 @@ UpgradeWizard::UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord setti
       portPage_(new PortPage(*this, dialogs, settings_, line_, NextButton(), gate_)),
       chunkPage_(new ChunkPage(*this, dialogs, settings_)),
       progressPage_(new ProgressPage(*this)),
-      view_(std::make_shared<WizardLink>(std::make_shared<QtWizardView>(gate_, *this))) {
+      view_(std::make_shared<WizardChannel>(std::make_shared<QtWizardView>(gate_, *this))) {
   setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
   chunkPage_->hide();
   progressPage_->hide();
@@ -127,7 +129,11 @@ bool UpgradeWizard::WaitForWorkers(std::chrono::milliseconds limit) {
   };
   const bool workerEnded = worker_.JoinWithin(left());
   const auto& upload = portPage_->Panel().Upload();
-  return (!upload || upload->WaitWithin(left())) && workerEnded;
+  const bool stopped = (!upload || upload->WaitWithin(left())) && workerEnded;
+  if (stopped) {
+    EndCancel(*line_);
+  }
+  return stopped;
 }
 
 void UpgradeWizard::CloseAndJoinWorkers() {
@@ -136,6 +142,7 @@ void UpgradeWizard::CloseAndJoinWorkers() {
   if (const auto& upload = portPage_->Panel().Upload()) {
     upload->Wait();
   }
+  EndCancel(*line_);
 }
 
 void UpgradeWizard::ShowPage(QWidget& hide, QWidget& show) {

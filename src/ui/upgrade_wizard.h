@@ -18,7 +18,7 @@
 #include "workflow/connect_worker.h"
 #include "workflow/job_line.h"
 #include "workflow/upgrade_job.h"
-#include "workflow/view_link.h"
+#include "workflow/view_channel.h"
 #include "workflow/worker_thread.h"
 
 class WorkerEvent;
@@ -27,9 +27,11 @@ class WorkerEvent;
 inline constexpr const char* kWizardTitle = "stbflash - STB Upgrade Tool (2026-12)";
 
 // How long a closed wizard waits for its workers to stop at their next check before the program
-// ends without them. A transfer or a dump reaches its next check within a package's time, and
-// the reboot that ends a download takes a moment more; a box that has gone silent in between
-// is not waited for to the end of its poll budget, and the program's end then closes the port.
+// ends without them. A probe, transfer or dump reaches its next check within a package's time,
+// and the reboot that ends a download takes a moment more. A burn has no check: a window closed
+// during one leaves the box to finish it on its own, unrebooted, once the limit has run out;
+// nor is a box that has gone silent waited for to the end of its poll budget. The program's end
+// then closes the port.
 inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
 
 // The wizard: three pages on one spot, "Back", "Next" and "Exit", the connect and download
@@ -59,9 +61,10 @@ class UpgradeWizard final : public QDialog {
   void OnBack();
   void ShowAbout();
   // After the window has closed: waits at most limit for the workers it started to stop at
-  // their next check; true when they all have.
+  // their next check; true when they all have, and the line is then ready for other jobs.
   bool WaitForWorkers(std::chrono::milliseconds limit);
-  // Closes the wizard and waits until every worker it started has ended (tests).
+  // Closes the wizard and waits until every worker it started has ended, leaving the line
+  // ready for other jobs (tests).
   void CloseAndJoinWorkers();
 
   // The OK command (Enter with no default button) is ignored.
@@ -112,7 +115,7 @@ class UpgradeWizard final : public QDialog {
   PortPage* portPage_;
   ChunkPage* chunkPage_;
   ProgressPage* progressPage_;
-  std::shared_ptr<WizardLink> view_;
+  std::shared_ptr<WizardChannel> view_;
   WorkerThread worker_;
   State state_ = State::PortPage;
 };

@@ -24,9 +24,8 @@ void KeepBootVersion(UpgradeJob& job) {
   std::copy_n(version, length, job.bootVersionText.begin());
 }
 
-bool PostOutcome(WorkerFrame& frame, JobTurn& turn, WorkerMessage message) {
-  EndJob(*frame.link, JobEnding::Close);
-  turn.End();
+bool PostOutcome(WorkerFrame& frame, Link::Turn& turn, WorkerMessage message) {
+  EndJob(*frame.link, JobEnding::Close, turn);
   frame.view->Post(message, frame.job);
   return message == UM_CONNECT_DONE;
 }
@@ -34,9 +33,9 @@ bool PostOutcome(WorkerFrame& frame, JobTurn& turn, WorkerMessage message) {
 }  // namespace
 
 bool ConnectWorker(WorkerFrame& frame) {
-  WizardLink& view = *frame.view;
+  WizardChannel& view = *frame.view;
   Link& link = *frame.link;
-  JobTurn turn(link);
+  Link::Turn turn = link.TakeTurn();
   if (!view.Attached()) {
     return false;  // the front end went away while an earlier job held the line
   }
@@ -58,7 +57,7 @@ bool ConnectWorker(WorkerFrame& frame) {
 }
 
 bool OpenAndProbe(WorkerFrame& frame) {
-  WizardLink& view = *frame.view;
+  WizardChannel& view = *frame.view;
   Link& link = *frame.link;
   if (!ComOpen(link.Port(), frame.port)) {
     view.SetPortStatusText("Open Serail Port Failed");

@@ -5,7 +5,7 @@
 #include "platform/port_choice.h"
 #include "protocol/link.h"
 #include "workflow/upgrade_job.h"
-#include "workflow/view_link.h"
+#include "workflow/view_channel.h"
 #include "workflow/worker_thread.h"
 
 // What a connect or download worker works with: the line, the view it reports to, the port to
@@ -15,7 +15,7 @@
 // it.
 struct WorkerFrame {
   std::shared_ptr<Link> link;
-  std::shared_ptr<WizardLink> view;
+  std::shared_ptr<WizardChannel> view;
   platform::PortChoice port;
   UpgradeJob job;
   ChunkChoice choice;

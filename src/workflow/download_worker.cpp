@@ -71,7 +71,7 @@ std::optional<std::vector<uint8_t>> Allocate(size_t size, uint8_t fill) {
   }
 }
 
-bool Refuse(WizardLink& view, const MessageBoxText& message) {
+bool Refuse(WizardChannel& view, const MessageBoxText& message) {
   view.ShowMessage(message);
   return false;
 }
@@ -81,15 +81,14 @@ bool RefuseRecorded(WorkerFrame& frame) {
 }
 
 // Ends the download with its outcome text.
-bool PostFailure(WorkerFrame& frame, JobTurn& turn, const char* text) {
-  EndJob(*frame.link, JobEnding::RebootAndClose);
-  turn.End();
+bool PostFailure(WorkerFrame& frame, Link::Turn& turn, const char* text) {
+  EndJob(*frame.link, JobEnding::RebootAndClose, turn);
   frame.view->Post(UM_DOWNLOAD_FAILED, frame.job, text);
   return false;
 }
 
 // The post comes first, then the recorded failure that explains it.
-bool PostFailureThenExplain(WorkerFrame& frame, JobTurn& turn, const char* text) {
+bool PostFailureThenExplain(WorkerFrame& frame, Link::Turn& turn, const char* text) {
   const MessageBoxText failure = RecordedFailure(*frame.link, MessageIcon::Warning);
   PostFailure(frame, turn, text);
   frame.view->ShowMessage(failure);
@@ -109,7 +108,7 @@ void MarkChosenChunks(UpgradeJob& job, const ChunkChoice& choice) {
 }
 
 // Sets the start address and sends the contents; false after a failure has been posted.
-bool SendContents(WorkerFrame& frame, JobTurn& turn) {
+bool SendContents(WorkerFrame& frame, Link::Turn& turn) {
   const ChunkChoice& choice = frame.choice;
   std::optional<uint32_t> start = 0;
   if (choice.updateAllChunks) {
@@ -149,7 +148,7 @@ BlockPlan PlanBlock(const ChunkSelection& selection, const ChunkInfo& chunk) {
 }
 
 // Fills the block from the chosen file; false after a failure, its message box shown.
-bool LoadBlock(WizardLink& view, const ChunkSelection& selection, const ChunkInfo& chunk,
+bool LoadBlock(WizardChannel& view, const ChunkSelection& selection, const ChunkInfo& chunk,
                std::vector<uint8_t>& block) {
   std::optional<InputFile> file = InputFile::Open(*selection.path);
   if (!file) {
@@ -183,7 +182,7 @@ bool LoadBlock(WizardLink& view, const ChunkSelection& selection, const ChunkInf
 
 bool DownloadWorker(WorkerFrame& frame) {
   Link& link = *frame.link;
-  JobTurn turn(link);
+  Link::Turn turn = link.TakeTurn();
   if (!frame.view->Attached()) {
     return false;  // the front end went away while an earlier job held the line
   }
@@ -201,15 +200,14 @@ bool DownloadWorker(WorkerFrame& frame) {
   if (!BurnImage(frame)) {
     return PostFailure(frame, turn, "Burn Flash Failed!");
   }
-  EndJob(link, JobEnding::RebootAndClose);
-  turn.End();
+  EndJob(link, JobEnding::RebootAndClose, turn);
   frame.view->Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
                    "press \"Back\" to upgrade other.");
   return true;
 }
 
 bool DownloadWholeImage(WorkerFrame& frame) {
-  WizardLink& view = *frame.view;
+  WizardChannel& view = *frame.view;
   UpgradeJob& job = frame.job;
   std::optional<InputFile> file = InputFile::Open(frame.choice.imagePath);
   if (!file) {
@@ -263,7 +261,7 @@ bool DownloadChunks(WorkerFrame& frame) {
 }
 
 bool SendChunk(WorkerFrame& frame, int32_t index) {
-  WizardLink& view = *frame.view;
+  WizardChannel& view = *frame.view;
   UpgradeJob& job = frame.job;
   const std::vector<ChunkSelection>& selections = frame.choice.selections;
   if (index < 0 || static_cast<uint32_t>(index) >= ChunkCount(job.targetInfo) ||
@@ -315,7 +313,7 @@ void CopyBootHeader(const ChunkInfo& chunk, std::span<uint8_t> data) {
 }
 
 bool BurnImage(WorkerFrame& frame) {
-  WizardLink& view = *frame.view;
+  WizardChannel& view = *frame.view;
   const auto progress = [&view](int32_t percent) { view.SetBurnProgress(percent); };
   if (Burn(*frame.link, frame.job.burnLength, progress) != RC_SUCCESS) {
     return RefuseRecorded(frame);

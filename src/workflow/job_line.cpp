@@ -6,8 +6,12 @@
 
 std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings, std::string errorLogPath) {
   auto link = std::make_shared<Link>(platform::MakeSystemSerialDriver(), std::move(errorLogPath));
-  link->SetProtocolVersion(TransferFormatVersion(settings));
+  ApplyTransferFormat(*link, settings);
   return link;
+}
+
+void ApplyTransferFormat(Link& line, const UpgradeSettingsRecord& settings) {
+  line.SetProtocolVersion(TransferFormatVersion(settings));
 }
 
 platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_t comNumber,
@@ -17,6 +21,10 @@ platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_
 
 void CancelJob(Link& link) {
   link.SetCancelFlag(1);
+}
+
+void EndCancel(Link& link) {
+  link.SetCancelFlag(0);
 }
 
 platform::OpenFailure PortOpenFailure(Link& link) {

@@ -16,12 +16,18 @@
 std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
                                   std::string errorLogPath = kErrorLogName);
 
+// Puts a line in the protocol version setting.txt chooses, which its jobs start in until a box
+// announces its own.
+void ApplyTransferFormat(Link& line, const UpgradeSettingsRecord& settings);
+
 // COMn (n from 1) as a job opens it: the device setting.txt maps it to, with the line settings.
 platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_t comNumber,
                                    const platform::LineSettings& line);
 
 // Asks the job running on the line to stop at its next check.
 void CancelJob(Link& link);
+// Lowers the line's cancel flag, once no job runs on it any more, for the jobs that follow.
+void EndCancel(Link& link);
 
 // Why the line's port did not open the last time, as the operating system put it.
 platform::OpenFailure PortOpenFailure(Link& link);

@@ -7,7 +7,7 @@
 #include "protocol/commands.h"
 #include "serial/serial_port.h"
 
-void EndJob(Link& link, JobEnding ending) {
+void EndJob(Link& link, JobEnding ending, Link::Turn& turn) {
   link.SetCancelFlag(0);
   // Its result does not change what the user is told. A port that never opened has no box to
   // reboot.
@@ -15,6 +15,7 @@ void EndJob(Link& link, JobEnding ending) {
     Reboot(link);
   }
   ComClose(link.Port());
+  turn.unlock();
 }
 
 MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {
@@ -28,6 +29,6 @@ CancelCheck CancelFlagOf(Link& link) {
   return [&link] { return link.GetCancelFlag(); };
 }
 
-ProgressCallback ProbeDots(WizardLink& view) {
+ProgressCallback ProbeDots(WizardChannel& view) {
   return [&view](int32_t /*tryNumber*/) { view.SetPortStatusText(view.PortStatusText() + "."); };
 }

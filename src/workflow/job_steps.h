@@ -3,7 +3,7 @@
 #include "image/dialog_service.h"
 #include "protocol/command.h"
 #include "protocol/link.h"
-#include "workflow/view_link.h"
+#include "workflow/view_channel.h"
 
 // Steps that every worker takes the same way.
 
@@ -23,8 +23,8 @@ enum class JobEnding {
 };
 
 // The end of a connect or a download, done by its worker before the final message: the
-// cancel flag cleared, the box rebooted when asked and the port closed.
-void EndJob(Link& link, JobEnding ending);
+// cancel flag cleared, the box rebooted when asked, the port closed and the turn given back.
+void EndJob(Link& link, JobEnding ending, Link::Turn& turn);
 
 // The line's last recorded protocol failure as the user sees it, in a box captioned with the
 // application's name. The failure is taken: the line records afresh.
@@ -34,4 +34,4 @@ MessageBoxText RecordedFailure(Link& link, MessageIcon icon);
 CancelCheck CancelFlagOf(Link& link);
 
 // The probe's progress as the port page shows it: one more "." on its status line per try.
-ProgressCallback ProbeDots(WizardLink& view);
+ProgressCallback ProbeDots(WizardChannel& view);

@@ -126,7 +126,7 @@ bool UploadJob::Cancelled() {
 }
 
 void UploadJob::UploadThread(const std::shared_ptr<UploadJob>& upload) {
-  JobTurn turn(*upload->link_);
+  const Link::Turn turn = upload->link_->TakeTurn();
   upload->link_->Sleep(kStartPauseMs);
   // An upload cancelled while it waited for its turn never starts.
   const bool started = !upload->Cancelled();

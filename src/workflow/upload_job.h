@@ -9,7 +9,7 @@
 #include "platform/port_choice.h"
 #include "protocol/link.h"
 #include "protocol/target_info.h"
-#include "workflow/view_link.h"
+#include "workflow/view_channel.h"
 #include "workflow/worker_thread.h"
 
 // The upload buffer: the most a target may dump.
@@ -77,7 +77,7 @@ class UploadJob : public std::enable_shared_from_this<UploadJob> {
   platform::PortChoice port_;
   std::string createdOutput_;  // the file the writability test made; empty when it made none
   TargetInfo flashInfo_{};
-  UploadLink view_;
+  UploadChannel view_;
   WorkerThread worker_;
   std::mutex cancelMutex_;
   bool cancelled_ = false;

@@ -45,9 +45,3 @@ bool WorkerThread::JoinWithin(std::chrono::milliseconds limit) {
   Join();
   return true;
 }
-
-void JobTurn::End() {
-  if (lock_.owns_lock()) {
-    lock_.unlock();
-  }
-}

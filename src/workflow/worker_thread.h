@@ -3,10 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
-
-#include "protocol/link.h"
 
 // The thread a worker runs on. Move-only. Destroying or overwriting a handle whose thread is
 // still running detaches that thread (never std::terminate): a worker holds shared ownership
@@ -34,22 +31,4 @@ class WorkerThread {
  private:
   std::thread thread_;
   std::shared_future<void> ended_;
-};
-
-// A worker's turn on its line: only one job uses a line at a time. A worker takes its turn
-// before it opens the port, so a job started while an earlier one on the same line is still
-// ending (an upload after "Cancel") waits until that one has given its turn back.
-class JobTurn {
- public:
-  explicit JobTurn(Link& link) : lock_(link.TakeTurn()) {}
-  ~JobTurn() { End(); }
-  JobTurn(const JobTurn&) = delete;
-  JobTurn& operator=(const JobTurn&) = delete;
-
-  // Gives the turn back early (a worker does so when it has ended its job on the line, right
-  // before its final message). Further calls do nothing.
-  void End();
-
- private:
-  std::unique_lock<std::mutex> lock_;
 };

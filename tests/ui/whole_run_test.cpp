@@ -180,6 +180,7 @@ TEST_F(WholeRunTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
   held.Release();
   EXPECT_TRUE(wizard->WaitForWorkers(kWorkerStopLimit));
   wizard.reset();
+  EXPECT_EQ(link->GetCancelFlag(), 0) << "the line is ready for another window's jobs";
 
   EXPECT_EQ(box.Flash(), before) << "nothing was burnt";
   EXPECT_EQ(dir.ReadFile(kErrorLogName),

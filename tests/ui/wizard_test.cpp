@@ -121,6 +121,17 @@ TEST(WizardCreation, WithoutSettingsThereIsNoWizard) {
             (MessageBoxText{"Fail to Read setting.txt", "", MessageIcon::Warning}));
 }
 
+TEST(WizardCreation, TheLineStartsInTheSettingsProtocolVersion) {
+  test_support::TempWorkDir dir;
+  dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:1\n[Include_Boot]:0\n[Chunk_Masked]:");
+  ui_test::ScriptedDialogs dialogs;
+  platform::VirtualLine line;
+  auto link = std::make_shared<Link>(line, line);
+  const auto wizard = UpgradeWizard::Create(dialogs, link);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(link->ProtocolVersion(), 16u);
+}
+
 TEST_F(WizardTest, FailedConnectReturnsToPortIdleWithTheWorkersTexts) {
   wizard->NextButton().click();
   EXPECT_EQ(PortLine(kStatusLine1), "Connect to STB, Please Wait ");
@@ -269,12 +280,12 @@ TEST_F(WizardTest, FailedUploadWaitsForCancelWhichRestoresThePortPage) {
 // job.
 TEST_F(WizardTest, UploadCancelledBeforeItsTurnNeverStarts) {
   line.SetDevicePresent(true);
-  JobTurn connectTurn(*link);
+  Link::Turn connectTurn = link->TakeTurn();
   dialogs.saveAnswers.push_back((dir.Path() / "dump.abs").string());
   wizard->Port().DumpButton().click();
   wizard->Port().Panel().Controls().Get<QPushButton>(kCancelButton).click();
 
-  connectTurn.End();  // what the connect does right before it posts its final message
+  connectTurn.unlock();  // what the connect does right before it posts its final message
   wizard->Port().Panel().Upload()->Wait();
   EXPECT_TRUE(line.HostBytes().empty());
   EXPECT_FALSE(line.IsOpen());

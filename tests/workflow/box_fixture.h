@@ -45,7 +45,7 @@ class BoxFixture : public testing::Test {
   // Connects like the frame does, which keeps what the connect learnt as its job.
   void Connect();
   WorkerFrame Frame(ChunkChoice choice = {}) {
-    return {link_, viewLink_, kPort, job_, std::move(choice)};
+    return {link_, channel_, kPort, job_, std::move(choice)};
   }
 
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
@@ -66,7 +66,7 @@ class BoxFixture : public testing::Test {
   std::unique_ptr<sim::VirtualTarget> target_;
   UpgradeJob job_;
   std::shared_ptr<RecordingWizardView> view_ = std::make_shared<RecordingWizardView>();
-  std::shared_ptr<WizardLink> viewLink_ = std::make_shared<WizardLink>(view_);
+  std::shared_ptr<WizardChannel> channel_ = std::make_shared<WizardChannel>(view_);
 };
 
 }  // namespace workflow_test

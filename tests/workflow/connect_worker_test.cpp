@@ -107,16 +107,16 @@ TEST_F(ConnectWorkerTest, BadInformationCrcPostsBeforeTheBox) {
 TEST_F(ConnectWorkerTest, AWorkerThatOutlivesItsFrameTouchesNothingOfIt) {
   StartBox();
   // The frame closes while the worker probes: it detaches and drops everything it held.
-  view_->onEvent = [viewLink = std::weak_ptr(viewLink_)](const std::string& event) {
+  view_->onEvent = [channel = std::weak_ptr(channel_)](const std::string& event) {
     if (event == "status:Test serial port ") {
-      viewLink.lock()->Detach();
+      channel.lock()->Detach();
     }
   };
   std::weak_ptr<Link> link = link_;
   WorkerThread worker = StartConnectWorker(Frame());
   const std::shared_ptr<RecordingWizardView> recorder = view_;
   link_.reset();
-  viewLink_.reset();
+  channel_.reset();
   view_.reset();
   worker.Join();
   EXPECT_THAT(recorder->Events(), ElementsAre("status:", "status:Test serial port "));

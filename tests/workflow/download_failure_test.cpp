@@ -57,7 +57,7 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
     StartBox();
     Connect();
     view_ = std::make_shared<RecordingWizardView>();
-    viewLink_ = std::make_shared<WizardLink>(view_);
+    channel_ = std::make_shared<WizardChannel>(view_);
     offsets_ = ChunkOffsets(StandardChunks());
     UseTarget(script_);
     line_.ResetCounters();

@@ -42,7 +42,7 @@ class DownloadWorkerTest : public BoxFixture {
     StartBox();
     Connect();
     view_ = std::make_shared<RecordingWizardView>();
-    viewLink_ = std::make_shared<WizardLink>(view_);
+    channel_ = std::make_shared<WizardChannel>(view_);
     offsets_ = ChunkOffsets(chunks_);
   }
 

@@ -33,7 +33,7 @@ struct Bench {
   }
 
   WorkerFrame Frame(UpgradeJob job = {}, ChunkChoice choice = {}) {
-    return {link, viewLink, {"COM1", "/dev/ttyS0", {}}, std::move(job), std::move(choice)};
+    return {link, channel, {"COM1", "/dev/ttyS0", {}}, std::move(job), std::move(choice)};
   }
 
   std::string logPath;
@@ -42,7 +42,7 @@ struct Bench {
   platform::VirtualLine line;
   std::shared_ptr<Link> link;
   std::shared_ptr<RecordingWizardView> view = std::make_shared<RecordingWizardView>();
-  std::shared_ptr<WizardLink> viewLink = std::make_shared<WizardLink>(view);
+  std::shared_ptr<WizardChannel> channel = std::make_shared<WizardChannel>(view);
 };
 
 std::vector<uint8_t> Flash(uint8_t seed) {

@@ -40,7 +40,7 @@ class DetachableView {
 };
 
 // The wizard as a connect or download worker reaches it.
-class WizardLink final : public WizardView, public DetachableView<WizardView> {
+class WizardChannel final : public WizardView, public DetachableView<WizardView> {
  public:
   using DetachableView::DetachableView;
 
@@ -55,7 +55,7 @@ class WizardLink final : public WizardView, public DetachableView<WizardView> {
 };
 
 // The upload panel as the upload worker reaches it.
-class UploadLink final : public UploadView, public DetachableView<UploadView> {
+class UploadChannel final : public UploadView, public DetachableView<UploadView> {
  public:
   using DetachableView::DetachableView;
 
