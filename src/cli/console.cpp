@@ -1,10 +1,10 @@
 #include "console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+
+#include "system_console.h"
 
 namespace cli {
 namespace {
@@ -48,7 +48,7 @@ Console& Console::Instance() {
   return console;
 }
 
-Console::Console() : terminal_(isatty(STDERR_FILENO) == 1) {}
+Console::Console() : terminal_(StandardErrorIsTerminal()) {}
 
 void Console::EndOpenLine() {
   if (lineOpen_) {

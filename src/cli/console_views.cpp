@@ -1,7 +1,5 @@
 #include "console_views.h"
 
-#include <cerrno>
-
 #include "console.h"
 
 namespace cli {
@@ -10,24 +8,6 @@ namespace {
 // The texts with which a job says that the port did not open.
 constexpr const char* kPortFailedStatus = "Open Serail Port Failed";
 constexpr const char* kPortFailedBox = "Can not open serial port!";
-
-std::string HintFor(int errorNumber, const std::string& device) {
-  switch (errorNumber) {
-    case EACCES:
-    case EPERM:
-      return "you may not use " + device + ": add your user to the group that owns it (see ls -l " +
-             device + "; usually dialout: sudo usermod -aG dialout $USER), then log in again";
-    case EBUSY:
-    case EWOULDBLOCK:
-      return device + " is in use by another program: close it (fuser " + device + " shows which)";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return "no such device: check --port, or the [COMn]: line of setting.txt";
-    default:
-      return {};
-  }
-}
 
 const char* StepText(UploadStep step) {
   switch (step) {
@@ -56,8 +36,8 @@ void ExplainOpenFailure(Link& line, const std::string& portName) {
       portName == failure.device ? portName : portName + " (" + failure.device + ")";
   Console& console = Console::Instance();
   console.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason +
-               " (errno " + std::to_string(failure.errorNumber) + ")");
-  const std::string hint = HintFor(failure.errorNumber, failure.device);
+               " (system error " + std::to_string(failure.errorNumber) + ")");
+  const std::string hint = platform::OpenFailureHint(failure);
   if (!hint.empty()) {
     console.Line("  hint: " + hint);
   }

@@ -9,9 +9,9 @@
 #include "console.h"
 #include "image/settings.h"
 #include "image_report.h"
-#include "interrupt.h"
 #include "port_options.h"
 #include "runs.h"
+#include "system_console.h"
 
 namespace {
 
@@ -69,7 +69,16 @@ int main(int argc, char** argv) {
       app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
 
-  CLI11_PARSE(app, argc, argv);
+  std::vector<std::string> arguments = cli::Utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) {
+    pointers.push_back(argument.data());
+  }
+  try {
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
 
   if (imageInfo->parsed()) {
     return cli::RunImageInfo(options.imageToWalk);

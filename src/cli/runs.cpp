@@ -11,7 +11,7 @@
 #include "console_views.h"
 #include "image/choose_chunk.h"
 #include "image/settings.h"
-#include "interrupt.h"
+#include "system_console.h"
 #include "workflow/download_worker.h"
 #include "workflow/upload_job.h"
 

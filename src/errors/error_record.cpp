@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files.h"
+
 const std::array<CodeText, 10> OperationNames = {{
     {OP_COMTEST, "comtest"},
     {OP_VERSION, "version"},
@@ -104,7 +106,7 @@ void ErrorLog::RecordError(int32_t operation, int32_t step, int32_t code, const 
 
   // Opened for appending: each block is one write at the end of the file, so jobs of other
   // lines that share the log never split it.
-  const std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logPath_.c_str(), "a+"));
+  const std::unique_ptr<std::FILE, FileCloser> log(platform::OpenForAppending(logPath_));
   if (!log) {
     return;
   }

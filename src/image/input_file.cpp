@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
-std::optional<InputFile> InputFile::Open(const std::string& path) {
+#include "platform/files.h"
+
+std::optional<InputFile> InputFile::Open(const std::string& name) {
+  const std::filesystem::path path = platform::FilePath(name);
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     return std::nullopt;

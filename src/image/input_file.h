@@ -9,8 +9,8 @@
 // A regular file opened for reading for the span of one operation.
 class InputFile {
  public:
-  // Nothing when the path does not name a readable regular file.
-  static std::optional<InputFile> Open(const std::string& path);
+  // Nothing when there is no readable regular file of that name.
+  static std::optional<InputFile> Open(const std::string& name);
 
   uint64_t Size() const { return size_; }
   // Fills bytes from offset on; false when fewer bytes arrive.

@@ -39,8 +39,4 @@ std::optional<std::string> FindPortMapping(std::string_view settingsText, int32_
   return std::nullopt;
 }
 
-std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
-  return FindPortMapping(settingsText, comNumber).value_or(DefaultComDevice(comNumber));
-}
-
 }  // namespace platform

@@ -7,17 +7,18 @@
 
 namespace platform {
 
-// Users name serial ports COM1 to COM32. A "[COMn]: <device>" line of setting.txt names the
-// device COMn stands for; without one, COMn is the system's own device for that number.
+// Users name serial ports COM1 to COM32. On Linux a "[COMn]: <device>" line of setting.txt
+// names the device COMn stands for; without one, COMn is the system's own device for that
+// number. On Windows COMn is always the Windows port COMn.
 
 // The device mapped for COMn in a settings text: the value after "[COMn]:" to the end of its
 // line, trimmed. Nothing when there is no such line or its value is empty.
 std::optional<std::string> FindPortMapping(std::string_view settingsText, int32_t comNumber);
 
-// The system's device for COMn (/dev/ttyS<n-1> on Linux).
+// The system's device for COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows).
 std::string DefaultComDevice(int32_t comNumber);
 
-// The device for COMn: its mapping in the settings text, else the system's default.
+// The device for COMn: on Linux its mapping in the settings text, else the system's default.
 std::string ComDevice(std::string_view settingsText, int32_t comNumber);
 
 }  // namespace platform

@@ -333,4 +333,27 @@ std::string DefaultComDevice(int32_t comNumber) {
   return "/dev/ttyS" + std::to_string(comNumber - 1);
 }
 
+std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
+  return FindPortMapping(settingsText, comNumber).value_or(DefaultComDevice(comNumber));
+}
+
+std::string OpenFailureHint(const OpenFailure& failure) {
+  const std::string& device = failure.device;
+  switch (failure.errorNumber) {
+    case EACCES:
+    case EPERM:
+      return "you may not use " + device + ": add your user to the group that owns it (see ls -l " +
+             device + "; usually dialout: sudo usermod -aG dialout $USER), then log in again";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return device + " is in use by another program: close it (fuser " + device + " shows which)";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "no such device: check --port, or the [COMn]: line of setting.txt";
+    default:
+      return {};
+  }
+}
+
 }  // namespace platform

@@ -13,12 +13,24 @@ struct LineSettings {
   uint32_t stopBits = 1;  // 1, or two stop bits for any other value
 };
 
+// The largest parity code: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+inline constexpr uint32_t kSpaceParity = 4;
+
+// Whether a line can be built for these settings: a rate above 0 and one of the five parity
+// codes.
+constexpr bool IsSupported(const LineSettings& settings) {
+  return settings.baudRate > 0 && settings.parity <= kSpaceParity;
+}
+
 // Why the last open failed, as the operating system put it.
 struct OpenFailure {
-  std::string device;  // the path that was tried (empty before the first attempt)
-  int errorNumber = 0;
+  std::string device;   // the device that was tried (empty before the first attempt)
+  int errorNumber = 0;  // errno on Linux, the system error code on Windows
   std::string reason;
 };
+
+// What usually helps after such a failure, in a sentence; empty when nothing obvious does.
+std::string OpenFailureHint(const OpenFailure& failure);
 
 // The operations the serial layer needs from the operating system for one device.
 // None of them throws and none of them blocks for longer than its documented limit.

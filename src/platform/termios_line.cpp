@@ -17,8 +17,6 @@ constexpr std::array<std::pair<uint32_t, speed_t>, 30> kStandardSpeeds{{
     {3500000, B3500000}, {4000000, B4000000},
 }};
 
-constexpr uint32_t kSpaceParity = 4;
-
 tcflag_t ParityBits(uint32_t parity) {
   switch (parity) {
     case 1:
@@ -51,10 +49,6 @@ tcflag_t ControlFlags(const LineSettings& settings) {
 }
 
 }  // namespace
-
-bool IsSupported(const LineSettings& settings) {
-  return settings.baudRate > 0 && settings.parity <= kSpaceParity;
-}
 
 std::optional<speed_t> StandardSpeed(uint32_t baudRate) {
   for (const auto& [rate, constant] : kStandardSpeeds) {

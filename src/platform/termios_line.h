@@ -18,10 +18,6 @@ inline constexpr tcflag_t kSpeedBits = kOutputSpeedBits | CIBAUD;
 // A pseudo-terminal has no wire: whatever it is asked, it keeps parity generation off.
 inline constexpr tcflag_t kPseudoTerminalDroppedBits = PARENB;
 
-// Whether a line can be built for these settings: a rate above 0 (0 means "hang up" to termios)
-// and one of the five parity codes.
-bool IsSupported(const LineSettings& settings);
-
 // The Bxxx constant for a rate the classic termios interface knows; nothing for any other rate
 // (14400, 56000, ...), which must be set through termios2.
 std::optional<speed_t> StandardSpeed(uint32_t baudRate);

@@ -1,16 +1,13 @@
 #include "workflow/upload_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/files.h"
 #include "protocol/commands.h"
 #include "protocol/dump.h"
 #include "protocol/probe.h"
@@ -30,53 +27,6 @@ constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Warning", Messa
 constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
 constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
-
-// Opened without waiting and never as a terminal, so a FIFO or a device can not stall the job.
-constexpr int kOutputFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// Whether the file can be written, found out before the dump without touching what it holds:
-// a dump that fails must not cost the user the file they chose to replace. created tells
-// whether this test made the file.
-bool CanWrite(const std::string& path, bool& created) {
-  int fd = open(path.c_str(), kOutputFlags | O_CREAT | O_EXCL, 0666);
-  created = fd >= 0;
-  if (!created && errno == EEXIST) {
-    fd = open(path.c_str(), kOutputFlags);
-  }
-  if (fd < 0) {
-    return false;
-  }
-  close(fd);
-  return true;
-}
-
-enum class WriteResult { Written, NotOpened, NotWritten };
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Replaces what the file holds with the dump, and makes sure it is on the disk before the job
-// reports it saved (a file that can not be synced, such as a device, is taken as written).
-WriteResult WriteDump(const std::string& path, std::span<const uint8_t> bytes) {
-  const int fd = open(path.c_str(), kOutputFlags | O_TRUNC);
-  if (fd < 0) {
-    return WriteResult::NotOpened;
-  }
-  const bool written = WriteAll(fd, bytes) && (fsync(fd) == 0 || errno == EINVAL);
-  const bool closed = close(fd) == 0;
-  return written && closed ? WriteResult::Written : WriteResult::NotWritten;
-}
 
 std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
   try {
@@ -148,7 +98,7 @@ bool UploadJob::RunUpload() {
     return false;
   }
   bool created = false;
-  if (!CanWrite(outputPath_, created)) {
+  if (!platform::CanWrite(outputPath_, created)) {
     view_.ShowMessage(kCannotOpenFile);
     outputPath_.clear();
     return false;
@@ -196,15 +146,15 @@ bool UploadJob::RunUpload() {
   Reboot(link);
   ComClose(link.Port());
   const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
-  switch (WriteDump(outputPath_, std::span(*buffer).first(count))) {
-    case WriteResult::NotOpened:
+  switch (platform::ReplaceContents(outputPath_, std::span(*buffer).first(count))) {
+    case platform::WriteResult::NotOpened:
       view_.ShowMessage(kCannotOpenFile);
       outputPath_.clear();
       return false;
-    case WriteResult::NotWritten:
+    case platform::WriteResult::NotWritten:
       view_.ShowMessage(kCannotWriteFile);
       return false;
-    case WriteResult::Written:
+    case platform::WriteResult::Written:
       break;
   }
   view_.ShowStep(UploadStep::UploadFinished);
@@ -213,9 +163,10 @@ bool UploadJob::RunUpload() {
 
 void UploadJob::RemoveUnusedOutput() {
   std::error_code ignored;
-  if (!createdOutput_.empty() && std::filesystem::is_regular_file(createdOutput_, ignored) &&
-      std::filesystem::is_empty(createdOutput_, ignored)) {
-    std::filesystem::remove(createdOutput_, ignored);
+  const std::filesystem::path created = platform::FilePath(createdOutput_);
+  if (!createdOutput_.empty() && std::filesystem::is_regular_file(created, ignored) &&
+      std::filesystem::is_empty(created, ignored)) {
+    std::filesystem::remove(created, ignored);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "system_console.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -31,6 +31,14 @@ void WaitForSignals(sigset_t signals, const std::shared_ptr<Link>& line) {
 }
 
 }  // namespace
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
 
 void InstallInterruptHandling(std::shared_ptr<Link> line) {
   sigset_t signals;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// File names travel through the program as text: UTF-8 on Windows, the system's own bytes on
+// Linux. These open them the way the system wants.
+
+// The path the system opens for a file name.
+std::filesystem::path FilePath(const std::string& name);
+
+// Opens a text file for appending; null when it can not be opened.
+std::FILE* OpenForAppending(const std::string& name);
+
+// Whether the file can be written, found out without touching what it holds: a job that fails
+// must not cost the user the file they chose to replace. created tells whether this made the
+// file. A FIFO or a device is opened without waiting and never as a terminal.
+bool CanWrite(const std::string& name, bool& created);
+
+enum class WriteResult { Written, NotOpened, NotWritten };
+
+// Replaces what an existing file holds with bytes, and makes sure they are on the disk before
+// it returns Written (a file that can not be synced, such as a device, counts as written).
+WriteResult ReplaceContents(const std::string& name, std::span<const uint8_t> bytes);
+
+}  // namespace platform

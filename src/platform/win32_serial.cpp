@@ -1,0 +1,341 @@
+#include <windows.h>
+// timeapi.h needs the types of windows.h.
+#include <timeapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port_map.h"
+#include "platform/serial_driver.h"
+#include "platform/win32_dcb.h"
+#include "platform/win32_text.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kQueueSize = 4096;
+constexpr DWORD kPollPauseMs = 1;
+// The system timer ticks every 15.6 ms unless asked for 1 ms: a poll pause, or a wait for an
+// answer byte, would otherwise cost a whole tick.
+constexpr UINT kTimerResolutionMs = 1;
+
+// Reads return at once with what is there; a write's limit is set per write.
+constexpr COMMTIMEOUTS kReadsNeverWait{MAXDWORD, 0, 0, 0, 0};
+
+constexpr DWORD kPurgeReceive = PURGE_RXABORT | PURGE_RXCLEAR;
+constexpr DWORD kPurgeTransmit = PURGE_TXABORT | PURGE_TXCLEAR;
+
+// Wine hands a COM port to a Linux device, which may be a pseudo-terminal: one refuses a
+// request for parity that changes nothing (it keeps parity off whatever it is asked), which
+// Wine reports as an invalid parameter on every open after the first.
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Applies the line's DCB. Under Wine, a refusal that left everything but the parity as asked
+// counts as applied, for the reason above.
+DWORD ApplyDcb(HANDLE port, DCB wanted) {
+  if (SetCommState(port, &wanted)) {
+    return ERROR_SUCCESS;
+  }
+  const DWORD error = GetLastError();
+  DCB actual{};
+  actual.DCBlength = sizeof(DCB);
+  if (error == ERROR_INVALID_PARAMETER && RunningUnderWine() && GetCommState(port, &actual) &&
+      actual.BaudRate == wanted.BaudRate && actual.ByteSize == wanted.ByteSize &&
+      actual.StopBits == wanted.StopBits) {
+    return ERROR_SUCCESS;
+  }
+  return error;
+}
+
+// An event for one kind of overlapped operation, closed with its owner.
+class Event {
+ public:
+  Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() {
+    if (handle_ != nullptr) {
+      CloseHandle(handle_);
+    }
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  // An OVERLAPPED for one operation that signals this event.
+  OVERLAPPED Overlapped() const {
+    OVERLAPPED overlapped{};
+    ResetEvent(handle_);
+    overlapped.hEvent = handle_;
+    return overlapped;
+  }
+  HANDLE Handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The serial driver for Windows COM ports: "\\.\COMn" opened exclusively for overlapped I/O.
+// A poll pause waits for the port's receive event with a 1 ms limit (the system timer raised
+// to 1 ms while the port is open), so it ends early when a byte arrives.
+class Win32Serial final : public SerialDriver {
+ public:
+  Win32Serial() = default;
+  ~Win32Serial() override { Close(); }
+  Win32Serial(const Win32Serial&) = delete;
+  Win32Serial& operator=(const Win32Serial&) = delete;
+
+  bool Open(const std::string& device, const LineSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
+  int32_t BytesWaiting() override;
+  int32_t Read(uint8_t* buffer, int32_t max) override;
+  int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
+  bool PurgeRx() override { return IsOpen() && PurgeComm(port_, kPurgeReceive) != 0; }
+  bool PurgeTx() override { return IsOpen() && PurgeComm(port_, kPurgeTransmit) != 0; }
+  void PollPause() override;
+  OpenFailure LastOpenFailure() const override { return failure_; }
+
+ private:
+  DWORD OpenConfigured(const std::string& device, const LineSettings& settings);
+  bool WaitForInput();
+  void EndWaitForInput();
+
+  HANDLE port_ = INVALID_HANDLE_VALUE;
+  bool timerRaised_ = false;
+  Event readDone_;
+  Event writeDone_;
+  Event inputArrived_;
+  // A wait for input that outlasted its pause stays pending for the next one.
+  OVERLAPPED inputWait_{};
+  DWORD inputMask_ = 0;
+  bool inputWaitPending_ = false;
+  // Set when the system refuses to wait for input on this port: pauses then simply sleep.
+  bool inputWaitUnavailable_ = false;
+  OpenFailure failure_;
+};
+
+bool Win32Serial::Open(const std::string& device, const LineSettings& settings) {
+  Close();
+  if (const DWORD error = OpenConfigured(device, settings); error != ERROR_SUCCESS) {
+    Close();
+    failure_ = {device, static_cast<int>(error), SystemErrorText(error)};
+    return false;
+  }
+  return true;
+}
+
+DWORD Win32Serial::OpenConfigured(const std::string& device, const LineSettings& settings) {
+  if (!IsSupported(settings)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  // No sharing: the port is this program's alone while it is open.
+  port_ = CreateFileW(WideFromUtf8(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (port_ == INVALID_HANDLE_VALUE) {
+    return GetLastError();
+  }
+  // The driver may keep its own queue sizes.
+  SetupComm(port_, kQueueSize, kQueueSize);
+  DCB current{};
+  current.DCBlength = sizeof(DCB);
+  if (!GetCommState(port_, &current)) {
+    return GetLastError();
+  }
+  if (const DWORD error = ApplyDcb(port_, BuildLineDcb(current, settings));
+      error != ERROR_SUCCESS) {
+    return error;
+  }
+  COMMTIMEOUTS timeouts = kReadsNeverWait;
+  if (!SetCommTimeouts(port_, &timeouts)) {
+    return GetLastError();
+  }
+  // The DCB holds DTR and RTS low; these drop them at once on drivers that apply it lazily.
+  EscapeCommFunction(port_, CLRDTR);
+  EscapeCommFunction(port_, CLRRTS);
+  inputWaitUnavailable_ = !SetCommMask(port_, EV_RXCHAR);
+  if (!PurgeComm(port_, kPurgeReceive | kPurgeTransmit)) {
+    return GetLastError();
+  }
+  timerRaised_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+  return ERROR_SUCCESS;
+}
+
+void Win32Serial::Close() {
+  if (IsOpen()) {
+    EndWaitForInput();
+    // Unsent output would otherwise hold the close until it has drained.
+    PurgeComm(port_, kPurgeTransmit);
+    CloseHandle(port_);
+  }
+  port_ = INVALID_HANDLE_VALUE;
+  if (timerRaised_) {
+    timeEndPeriod(kTimerResolutionMs);
+  }
+  timerRaised_ = false;
+}
+
+int32_t Win32Serial::BytesWaiting() {
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!IsOpen() || !ClearCommError(port_, &errors, &status)) {
+    return 0;
+  }
+  return static_cast<int32_t>(std::min<DWORD>(status.cbInQue, INT32_MAX));
+}
+
+int32_t Win32Serial::Read(uint8_t* buffer, int32_t max) {
+  if (!IsOpen() || max <= 0) {
+    return 0;
+  }
+  OVERLAPPED overlapped = readDone_.Overlapped();
+  DWORD received = 0;
+  if (!ReadFile(port_, buffer, static_cast<DWORD>(max), &received, &overlapped)) {
+    // With reads that never wait, a pending read completes at once.
+    if (GetLastError() != ERROR_IO_PENDING ||
+        !GetOverlappedResult(port_, &overlapped, &received, TRUE)) {
+      return 0;
+    }
+  }
+  return static_cast<int32_t>(received);
+}
+
+int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) {
+  if (!IsOpen() || count <= 0) {
+    return 0;
+  }
+  OVERLAPPED overlapped = writeDone_.Overlapped();
+  DWORD written = 0;
+  if (!WriteFile(port_, buffer, static_cast<DWORD>(count), &written, &overlapped)) {
+    if (GetLastError() != ERROR_IO_PENDING) {
+      return 0;
+    }
+    if (WaitForSingleObject(writeDone_.Handle(), timeoutMs) != WAIT_OBJECT_0) {
+      CancelIo(port_);
+      GetOverlappedResult(port_, &overlapped, &written, TRUE);
+      return 0;
+    }
+    if (!GetOverlappedResult(port_, &overlapped, &written, FALSE)) {
+      return 0;
+    }
+  }
+  return written == static_cast<DWORD>(count) ? count : 0;
+}
+
+void Win32Serial::PollPause() {
+  if (!IsOpen() || inputWaitUnavailable_ || !WaitForInput()) {
+    Sleep(kPollPauseMs);
+  }
+}
+
+// Waits up to one poll pause for the port's receive event; false when the system will not wait
+// on this port, so that the caller sleeps instead.
+bool Win32Serial::WaitForInput() {
+  if (!inputWaitPending_) {
+    inputWait_ = inputArrived_.Overlapped();
+    inputMask_ = 0;
+    if (WaitCommEvent(port_, &inputMask_, &inputWait_)) {
+      return true;  // input arrived before the wait began
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
+      inputWaitUnavailable_ = true;
+      return false;
+    }
+    inputWaitPending_ = true;
+  }
+  if (WaitForSingleObject(inputArrived_.Handle(), kPollPauseMs) == WAIT_OBJECT_0) {
+    DWORD ignored = 0;
+    GetOverlappedResult(port_, &inputWait_, &ignored, FALSE);
+    inputWaitPending_ = false;
+  }
+  return true;
+}
+
+void Win32Serial::EndWaitForInput() {
+  if (!inputWaitPending_) {
+    return;
+  }
+  // A new mask completes the pending wait.
+  SetCommMask(port_, 0);
+  DWORD ignored = 0;
+  GetOverlappedResult(port_, &inputWait_, &ignored, TRUE);
+  inputWaitPending_ = false;
+}
+
+// The COM ports the system knows of, from the serial devices' map in the registry.
+std::vector<std::string> PresentComPorts() {
+  std::vector<std::string> ports;
+  HKEY map = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &map) !=
+      ERROR_SUCCESS) {
+    return ports;
+  }
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    wchar_t port[64];
+    DWORD portBytes = sizeof(port) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG status = RegEnumValueW(map, index, name, &nameLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(port), &portBytes);
+    if (status == ERROR_NO_MORE_ITEMS) {
+      break;
+    }
+    if (status == ERROR_SUCCESS && type == REG_SZ) {
+      port[portBytes / sizeof(wchar_t)] = L'\0';
+      ports.push_back(Utf8FromWide(port));
+    }
+  }
+  RegCloseKey(map);
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+std::string PortList() {
+  const std::vector<std::string> ports = PresentComPorts();
+  if (ports.empty()) {
+    return "this computer shows no COM port: check that the adapter is plugged in and its "
+           "driver installed (Device Manager, Ports (COM & LPT))";
+  }
+  std::string list = "COM ports present:";
+  for (const std::string& port : ports) {
+    list += " " + port;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDriver> MakeSystemSerialDriver() {
+  return std::make_unique<Win32Serial>();
+}
+
+void SystemClock::Sleep(uint32_t ms) {
+  ::Sleep(ms);
+}
+
+std::string DefaultComDevice(int32_t comNumber) {
+  // The device namespace form works for COM10 and above too.
+  return "\\\\.\\COM" + std::to_string(comNumber);
+}
+
+std::string ComDevice(std::string_view /*settingsText*/, int32_t comNumber) {
+  return DefaultComDevice(comNumber);
+}
+
+std::string OpenFailureHint(const OpenFailure& failure) {
+  switch (failure.errorNumber) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "another program holds the port: close it (a terminal program, another flasher)";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such COM port: check --port against Device Manager. " + PortList();
+    default:
+      return {};
+  }
+}
+
+}  // namespace platform
