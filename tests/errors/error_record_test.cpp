@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/error_block.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,9 +22,9 @@ std::string Text(ErrorText& text) {
 
 TEST_F(ErrorRecordTest, OneFailureAppendsItsFourLines) {
   errors_.RecordError(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR);
-  EXPECT_EQ(Log(),
-            "Module:\t\taddress\nOperate:\tCheck result\n"
-            "Error:\t\tTarget return error when oprate!\nRemark:\t\t\n");
+  EXPECT_EQ(Log(), test_support::AsTextFile("Module:\t\taddress\nOperate:\tCheck result\n"
+                                            "Error:\t\tTarget return error when oprate!\n"
+                                            "Remark:\t\t\n"));
 }
 
 TEST_F(ErrorRecordTest, TwoFailuresLeaveTwoBlocksAndTheTextOfTheSecond) {
@@ -32,10 +33,10 @@ TEST_F(ErrorRecordTest, TwoFailuresLeaveTwoBlocksAndTheTextOfTheSecond) {
   const std::string second =
       "Module:\t\tversion\nOperate:\tRead data\nError:\t\tTime out when read data!\n"
       "Remark:\t\tRead 4B CRC\n";
-  EXPECT_EQ(Log(),
-            "Module:\t\tcomtest\nOperate:\tConnect STB\n"
-            "Error:\t\tTarget not connect or target is error status!\nRemark:\t\t\n" +
-                second);
+  EXPECT_EQ(Log(), test_support::AsTextFile(
+                       "Module:\t\tcomtest\nOperate:\tConnect STB\n"
+                       "Error:\t\tTarget not connect or target is error status!\nRemark:\t\t\n" +
+                       second));
 
   ErrorText text;
   EXPECT_EQ(errors_.GetErrorText(text), RC_READ_TIMEOUT);

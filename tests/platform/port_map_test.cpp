@@ -34,32 +34,4 @@ INSTANTIATE_TEST_SUITE_P(
                     MappingCase{"text [COM1]: /dev/x\n", 1, nullptr},
                     MappingCase{"[TRANSFER_FORMAT2]:2\n[COM3]: /dev/a b\n", 3, "/dev/a b"}));
 
-struct DeviceCase {
-  const char* name;
-  const char* text;  // the settings text
-  int32_t com;
-  const char* expected;
-};
-
-class ComDeviceTest : public testing::TestWithParam<DeviceCase> {};
-
-TEST_P(ComDeviceTest, UsesTheMappingThenTtyS) {
-  const DeviceCase& c = GetParam();
-  EXPECT_EQ(platform::ComDevice(c.text, c.com), c.expected);
-}
-
-constexpr const char* kCom3Mapped = "[TRANSFER_FORMAT2]:2\n[COM3]: /dev/ttyUSB1\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Ports, ComDeviceTest,
-    testing::Values(DeviceCase{"NoSettings", "", 3, "/dev/ttyS2"},
-                    DeviceCase{"Mapped", kCom3Mapped, 3, "/dev/ttyUSB1"},
-                    DeviceCase{"OtherPortMapped", kCom3Mapped, 4, "/dev/ttyS3"}),
-    [](const testing::TestParamInfo<DeviceCase>& row) { return row.param.name; });
-
-TEST(DefaultComDevice, NumbersFromOneAndTtySFromZero) {
-  EXPECT_EQ(platform::DefaultComDevice(1), "/dev/ttyS0");
-  EXPECT_EQ(platform::DefaultComDevice(32), "/dev/ttyS31");
-}
-
 }  // namespace

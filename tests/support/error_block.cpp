@@ -15,4 +15,19 @@ std::string ErrorBlock(Operation operation, Step step, int32_t code, const char*
   return text.data();
 }
 
+std::string AsTextFile(const std::string& text) {
+#ifdef _WIN32
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.push_back('\r');
+    }
+    lines.push_back(c);
+  }
+  return lines;
+#else
+  return text;
+#endif
+}
+
 }  // namespace test_support

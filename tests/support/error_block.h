@@ -10,4 +10,8 @@ namespace test_support {
 // The four-line text of a failure, as a message box shows it and the error log holds it.
 std::string ErrorBlock(Operation operation, Step step, int32_t code, const char* remark = "");
 
+// Text as a file written in text mode holds it on this system: on Windows every line ends with
+// a carriage return and a line feed.
+std::string AsTextFile(const std::string& text);
+
 }  // namespace test_support

@@ -198,14 +198,19 @@ TEST_P(BootChunkTest, TakesTheTargetsHeader) {
   other[0].extra = "x";
   const std::vector<uint8_t> image = sim::BuildImage(other);
   const uint32_t extent = Extent(0);
+  ASSERT_GE(extent, kChunkHeaderSize);
   const std::vector<uint8_t> file =
       headerMatched != 0 ? image : Slice(image, 0, other[0].payloadSize + 128);
   ASSERT_TRUE(
       Download(Chunks({{0, {WriteFile("boot.bin", file), 0, int32_t(extent), headerMatched}}})));
 
-  std::vector<uint8_t> block(extent, 0xFF);
-  std::copy_n(file.begin(), std::min<size_t>(file.size(), extent), block.begin());
-  std::copy_n(flash_.begin(), 16, block.begin());
+  // The file's bytes, then the first 16 header bytes as the target's flash holds them.
+  std::vector<uint8_t> block(file.begin(),
+                             file.begin() + long(std::min<size_t>(file.size(), extent)));
+  block.resize(extent, 0xFF);
+  for (size_t i = 0; i < 16; ++i) {
+    block[i] = flash_[i];
+  }
   PutText(block, 16, chunks_[0].name);
   PutText(block, 32, chunks_[0].version);
   PutText(block, 48, chunks_[0].extra);

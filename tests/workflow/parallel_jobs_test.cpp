@@ -98,7 +98,8 @@ TEST_F(ParallelJobsTest, JobsOnTwoLinesRunSideBySideAndAFailureStaysOnItsOwnLine
   EXPECT_EQ(writing.link->Errors().LastError().code, RC_SUCCESS);
   EXPECT_EQ(reading.link->Errors().LastError().code, RC_SUCCESS);
   EXPECT_EQ(dir_.ReadFile("ErrorInfo-failing.log"),
-            test_support::ErrorBlock(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED));
+            test_support::AsTextFile(
+                test_support::ErrorBlock(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED)));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / kErrorLogName));
 }
 

@@ -1,0 +1,49 @@
+// How COMn becomes a device on Linux, and what is said when one does not open.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/port_map.h"
+#include "platform/serial_driver.h"
+
+namespace {
+
+struct DeviceCase {
+  const char* name;
+  const char* text;  // the settings text
+  int32_t com;
+  const char* expected;
+};
+
+class ComDeviceTest : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(ComDeviceTest, UsesTheMappingThenTtyS) {
+  const DeviceCase& c = GetParam();
+  EXPECT_EQ(platform::ComDevice(c.text, c.com), c.expected);
+}
+
+constexpr const char* kCom3Mapped = "[TRANSFER_FORMAT2]:2\n[COM3]: /dev/ttyUSB1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ComDeviceTest,
+    testing::Values(DeviceCase{"NoSettings", "", 3, "/dev/ttyS2"},
+                    DeviceCase{"Mapped", kCom3Mapped, 3, "/dev/ttyUSB1"},
+                    DeviceCase{"OtherPortMapped", kCom3Mapped, 4, "/dev/ttyS3"}),
+    [](const testing::TestParamInfo<DeviceCase>& row) { return row.param.name; });
+
+TEST(DefaultComDevice, NumbersFromOneAndTtySFromZero) {
+  EXPECT_EQ(platform::DefaultComDevice(1), "/dev/ttyS0");
+  EXPECT_EQ(platform::DefaultComDevice(32), "/dev/ttyS31");
+}
+
+TEST(OpenFailureHint, NamesTheUsualCause) {
+  const auto hint = [](int error) {
+    return platform::OpenFailureHint({"/dev/ttyUSB0", error, ""});
+  };
+  EXPECT_NE(hint(EACCES).find("dialout"), std::string::npos);
+  EXPECT_NE(hint(EBUSY).find("in use by another program"), std::string::npos);
+  EXPECT_NE(hint(ENOENT).find("no such device"), std::string::npos);
+  EXPECT_EQ(hint(EIO), "");
+}
+
+}  // namespace
