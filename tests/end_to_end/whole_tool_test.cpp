@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_jobs.h"
 #include "support/programs.h"
 #include "support/small_flash.h"
 #include "support/temp_dir.h"
@@ -22,46 +23,6 @@ using test_support::RunProgram;
 using test_support::SimulatedBox;
 using test_support::SmallFlash;
 using testing::HasSubstr;
-
-// One job of the command line and what the user has when it is done.
-struct JobCase {
-  const char* name;
-  std::vector<std::string> args;
-  // Report lines that only a complete job prints.
-  std::vector<std::string> reports;
-  // The chunk table's line with the protocol version in effect.
-  bool reportsVersion;
-  std::vector<uint8_t> (*flashAfter)(const SmallFlash&);
-  // The file the job writes the box's flash into; nullptr for none.
-  const char* dumpFile = nullptr;
-};
-
-std::vector<uint8_t> Unchanged(const SmallFlash& flash) {
-  return flash.Old();
-}
-
-const std::vector<std::string> kDownloadReports = {"Download to SD-Ram: 100%", "Burn Flash: 100%",
-                                                   "Success to Download."};
-
-const JobCase kJobs[] = {
-    {"info", {"info"}, {", 5 chunks", "0x02FD0003  rootfs"}, true, Unchanged},
-    {"write",
-     {"write", "new.abs"},
-     kDownloadReports,
-     false,
-     [](const SmallFlash& flash) { return flash.AfterWholeImage(false); }},
-    {"write_with_boot",
-     {"write", "--include-boot", "new.abs"},
-     kDownloadReports,
-     false,
-     [](const SmallFlash& flash) { return flash.AfterWholeImage(true); }},
-    {"write_chunks",
-     {"write-chunks", "kernel=new.abs", "rootfs=rootfs.bin"},
-     kDownloadReports,
-     false,
-     [](const SmallFlash& flash) { return flash.AfterChunks(); }},
-    {"dump", {"dump", "dump.bin"}, {"Upload: 100%", "dump.bin"}, false, Unchanged, "dump.bin"},
-};
 
 struct Row {
   LineCase line;

@@ -15,8 +15,7 @@ std::string ErrorBlock(Operation operation, Step step, int32_t code, const char*
   return text.data();
 }
 
-std::string AsTextFile(const std::string& text) {
-#ifdef _WIN32
+std::string WindowsLines(const std::string& text) {
   std::string lines;
   for (const char c : text) {
     if (c == '\n') {
@@ -25,6 +24,11 @@ std::string AsTextFile(const std::string& text) {
     lines.push_back(c);
   }
   return lines;
+}
+
+std::string AsTextFile(const std::string& text) {
+#ifdef _WIN32
+  return WindowsLines(text);
 #else
   return text;
 #endif

@@ -10,6 +10,9 @@ namespace test_support {
 // The four-line text of a failure, as a message box shows it and the error log holds it.
 std::string ErrorBlock(Operation operation, Step step, int32_t code, const char* remark = "");
 
+// Text as Windows writes a text file: every line ends with a carriage return and a line feed.
+std::string WindowsLines(const std::string& text);
+
 // Text as a file written in text mode holds it on this system: on Windows every line ends with
 // a carriage return and a line feed.
 std::string AsTextFile(const std::string& text);

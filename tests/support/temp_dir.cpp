@@ -11,8 +11,8 @@ TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path()) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    const auto candidate = std::filesystem::temp_directory_path() /
-                           ("stbflash-test-" + std::to_string(random()));
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("stbflash-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
     }

@@ -1,0 +1,135 @@
+// stbflash-cli.exe, the Windows build, under Wine against stbsim on a Linux pseudo-terminal that
+// the Wine prefix knows as COM1: every job for each protocol version through the Win32 serial
+// driver, byte for byte against the box's flash, and a silent box with what the user and the
+// error log get from it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_jobs.h"
+#include "support/error_block.h"
+#include "support/programs.h"
+#include "support/small_flash.h"
+#include "support/temp_dir.h"
+#include "support/windows_build.h"
+
+namespace end_to_end_test {
+namespace {
+
+using test_support::Finished;
+using test_support::LineCase;
+using test_support::SimulatedBox;
+using test_support::SmallFlash;
+using test_support::WindowsBuild;
+using testing::HasSubstr;
+
+constexpr const char* kCli = "src/cli/stbflash-cli.exe";
+constexpr uint32_t kRate = 115200;
+
+struct Row {
+  uint32_t version;
+  const JobCase* job;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << "version " << row.version << ", " << row.job->name;
+}
+
+// A working folder with the small box's files and setting.txt, and the Windows build.
+class WineFixture {
+ protected:
+  explicit WineFixture(uint32_t version) : line_{version, kRate} {
+    dir_.WriteFile("setting.txt", test_support::SettingsFor(line_));
+    flash_.WriteFiles(dir_.Path());
+  }
+
+  // The program's run with COM1 mapped to the box's line.
+  Finished RunOnCom1(const SimulatedBox& box, const std::vector<std::string>& jobArgs) const {
+    windows_->MapComPort(1, box.Link());
+    std::vector<std::string> args{"--port", "COM1", "--baud", std::to_string(kRate)};
+    args.insert(args.end(), jobArgs.begin(), jobArgs.end());
+    return windows_->Run(kCli, args);
+  }
+
+  const LineCase line_;
+  const std::optional<WindowsBuild> windows_ = WindowsBuild::FromEnvironment();
+  test_support::TempWorkDir dir_;
+  const SmallFlash flash_;
+};
+
+class WineToolTest : public testing::TestWithParam<Row>, protected WineFixture {
+ protected:
+  WineToolTest() : WineFixture(GetParam().version) {}
+  void SetUp() override {
+    if (!windows_) {
+      GTEST_SKIP() << "no Windows build: STBFLASH_WINDOWS_BUILD is not set";
+    }
+  }
+};
+
+TEST_P(WineToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
+  const JobCase& job = *GetParam().job;
+  SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line_));
+  const Finished run = RunOnCom1(box, job.args);
+  ASSERT_FALSE(run.hung) << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  for (const std::string& report : job.reports) {
+    EXPECT_THAT(run.out + run.err, HasSubstr(report));
+  }
+  if (job.reportsVersion) {
+    EXPECT_THAT(run.out, HasSubstr("protocol version " + std::to_string(line_.version) + ","));
+  }
+  EXPECT_EQ(box.HostBaudRate(), kRate);
+  box.Stop();
+  EXPECT_EQ(box.SavedFlash(), job.flashAfter(flash_));
+  if (job.dumpFile != nullptr) {
+    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / job.dumpFile), flash_.Old());
+  }
+}
+
+std::vector<Row> AllRows() {
+  std::vector<Row> rows;
+  for (const uint32_t version : {16U, 32U, 33U}) {
+    for (const JobCase& job : kJobs) {
+      rows.push_back({version, &job});
+    }
+  }
+  return rows;
+}
+
+std::string RowName(const testing::TestParamInfo<Row>& row) {
+  return "v" + std::to_string(row.param.version) + "_" + row.param.job->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Com1, WineToolTest, testing::ValuesIn(AllRows()), RowName);
+
+class WineFailureTest : public testing::Test, protected WineFixture {
+ protected:
+  WineFailureTest() : WineFixture(32) {}
+  void SetUp() override {
+    if (!windows_) {
+      GTEST_SKIP() << "no Windows build: STBFLASH_WINDOWS_BUILD is not set";
+    }
+  }
+};
+
+TEST_F(WineFailureTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
+  std::vector<std::string> options = test_support::BoxOptions(line_);
+  options.push_back("--silent");
+  SimulatedBox box(dir_.Path() / "flash.bin", options);
+  const Finished run = RunOnCom1(box, {"info"});
+  ASSERT_FALSE(run.hung) << run.err;
+  EXPECT_EQ(run.status, 1);
+  const std::string block =
+      test_support::ErrorBlock(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED);
+  EXPECT_THAT(run.err, HasSubstr("Target not connect or target is error status!"));
+  EXPECT_EQ(dir_.ReadFile(kErrorLogName), test_support::WindowsLines(block));
+  box.Stop();
+  EXPECT_EQ(box.SavedFlash(), flash_.Old());
+}
+
+}  // namespace
+}  // namespace end_to_end_test
