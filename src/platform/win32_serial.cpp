@@ -17,6 +17,10 @@ namespace {
 
 constexpr DWORD kQueueSize = 4096;
 constexpr DWORD kPollPauseMs = 1;
+// How long a read of bytes that have arrived may take to complete before it is given up.
+constexpr DWORD kReadCompletionLimitMs = 100;
+// How long closing the port waits for a cancelled wait for input to end.
+constexpr DWORD kEndWaitLimitMs = 1000;
 // The system timer ticks every 15.6 ms unless asked for 1 ms: a poll pause, or a wait for an
 // answer byte, would otherwise cost a whole tick.
 constexpr UINT kTimerResolutionMs = 1;
@@ -187,19 +191,25 @@ int32_t Win32Serial::BytesWaiting() {
 }
 
 int32_t Win32Serial::Read(uint8_t* buffer, int32_t max) {
-  if (!IsOpen() || max <= 0) {
+  // Only what has arrived is asked for: not every serial driver honours reads that never wait
+  // (Wine's waits for a byte), and a read of bytes already there completes at once everywhere.
+  const int32_t waiting = BytesWaiting();
+  if (!IsOpen() || max <= 0 || waiting <= 0) {
     return 0;
   }
   OVERLAPPED overlapped = readDone_.Overlapped();
   DWORD received = 0;
-  if (!ReadFile(port_, buffer, static_cast<DWORD>(max), &received, &overlapped)) {
-    // With reads that never wait, a pending read completes at once.
-    if (GetLastError() != ERROR_IO_PENDING ||
-        !GetOverlappedResult(port_, &overlapped, &received, TRUE)) {
-      return 0;
-    }
+  if (ReadFile(port_, buffer, static_cast<DWORD>(std::min(max, waiting)), &received, &overlapped)) {
+    return static_cast<int32_t>(received);
   }
-  return static_cast<int32_t>(received);
+  if (GetLastError() != ERROR_IO_PENDING) {
+    return 0;
+  }
+  if (WaitForSingleObject(readDone_.Handle(), kReadCompletionLimitMs) != WAIT_OBJECT_0) {
+    CancelIoEx(port_, &overlapped);
+  }
+  return GetOverlappedResult(port_, &overlapped, &received, TRUE) ? static_cast<int32_t>(received)
+                                                                  : 0;
 }
 
 int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) {
@@ -257,10 +267,10 @@ void Win32Serial::EndWaitForInput() {
   if (!inputWaitPending_) {
     return;
   }
-  // A new mask completes the pending wait.
+  // A new mask ends the pending wait on Windows; cancelling it is what ends it everywhere.
   SetCommMask(port_, 0);
-  DWORD ignored = 0;
-  GetOverlappedResult(port_, &inputWait_, &ignored, TRUE);
+  CancelIoEx(port_, &inputWait_);
+  WaitForSingleObject(inputArrived_.Handle(), kEndWaitLimitMs);
   inputWaitPending_ = false;
 }
 

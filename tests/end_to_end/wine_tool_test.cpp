@@ -131,5 +131,21 @@ TEST_F(WineFailureTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
   EXPECT_EQ(box.SavedFlash(), flash_.Old());
 }
 
+// The Win32 driver's own tests, run under Wine with COM1 on a line that echoes.
+TEST(WineDriverTest, TheWin32DriverPassesItsTestsOnAnEchoingCom1) {
+  const std::optional<WindowsBuild> windows = WindowsBuild::FromEnvironment();
+  if (!windows) {
+    GTEST_SKIP() << "no Windows build: STBFLASH_WINDOWS_BUILD is not set";
+  }
+  test_support::TempWorkDir dir;
+  test_support::EchoingLine line;
+  windows->MapComPort(1, line.Device());
+  const Finished run = windows->Run("tests/platform/win32_serial_tests.exe", {});
+  ASSERT_FALSE(run.hung);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[  PASSED  ] 6 tests."));
+  EXPECT_THAT(run.out, HasSubstr("[  SKIPPED ] 1 test")) << "exclusive use, which Wine lacks";
+}
+
 }  // namespace
 }  // namespace end_to_end_test

@@ -1,5 +1,9 @@
 #include "support/windows_build.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -30,6 +34,37 @@ Finished WindowsBuild::Run(const std::string& program, const std::vector<std::st
   std::vector<std::string> words{(root_ / program).string()};
   words.insert(words.end(), args.begin(), args.end());
   return RunProgram(WineRun(), words);
+}
+
+EchoingLine::EchoingLine() : echo_([this] { Echo(); }) {}
+
+EchoingLine::~EchoingLine() {
+  stop_.store(true);
+  echo_.join();
+}
+
+void EchoingLine::Echo() {
+  constexpr int kCheckMs = 10;
+  while (!stop_.load()) {
+    pollfd entry{line_.MasterFd(), POLLIN, 0};
+    if (poll(&entry, 1, kCheckMs) <= 0) {
+      continue;
+    }
+    // With no program on the other side the master reports a hang-up at once: wait for one.
+    if ((entry.revents & POLLIN) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCheckMs));
+      continue;
+    }
+    uint8_t bytes[4096];
+    const ssize_t count = read(line_.MasterFd(), bytes, sizeof bytes);
+    for (ssize_t sent = 0; count > 0 && sent < count;) {
+      const ssize_t written = write(line_.MasterFd(), bytes + sent, size_t(count - sent));
+      if (written <= 0) {
+        break;
+      }
+      sent += written;
+    }
+  }
 }
 
 }  // namespace test_support

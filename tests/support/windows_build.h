@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/pseudo_terminal.h"
 #include "support/programs.h"
 
 namespace test_support {
@@ -30,6 +33,25 @@ class WindowsBuild {
   std::filesystem::path WineRun() const { return root_ / "wine-run"; }
 
   std::filesystem::path root_;
+};
+
+// A pseudo-terminal whose far end sends back every byte it gets, for as long as the object
+// lives: a line that a serial driver's own tests can talk to.
+class EchoingLine {
+ public:
+  EchoingLine();
+  ~EchoingLine();
+  EchoingLine(const EchoingLine&) = delete;
+  EchoingLine& operator=(const EchoingLine&) = delete;
+
+  const std::string& Device() const { return line_.SlavePath(); }
+
+ private:
+  void Echo();
+
+  platform::PseudoTerminal line_;
+  std::atomic<bool> stop_{false};
+  std::thread echo_;
 };
 
 }  // namespace test_support
