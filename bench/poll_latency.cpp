@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "latency_report.h"
 #include "platform/port_choice.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/serial_driver.h"
@@ -77,24 +77,15 @@ microseconds ThreadCpuTime() {
   return add(usage.ru_utime) + add(usage.ru_stime);
 }
 
-struct IdleCost {
-  double wallMs;
-  double cpuMs;
-};
-
-IdleCost MeasureIdleRead(SerialPort& port) {
+bench::IdleCost MeasureIdleRead(SerialPort& port) {
   uint8_t byte = 0;
   const auto cpuBefore = ThreadCpuTime();
   const auto start = Clock::now();
   ComRead(port, &byte, 1, kIdleBudget);
   const auto wall = Clock::now() - start;
   const auto cpu = ThreadCpuTime() - cpuBefore;
-  return {std::chrono::duration<double, std::milli>(wall).count(),
+  return {kIdleBudget, std::chrono::duration<double, std::milli>(wall).count(),
           std::chrono::duration<double, std::milli>(cpu).count()};
-}
-
-int64_t Percentile(const std::vector<int64_t>& sorted, int percent) {
-  return sorted[(sorted.size() - 1) * static_cast<size_t>(percent) / 100];
 }
 
 }  // namespace
@@ -110,22 +101,7 @@ int main() {
   }
 
   std::vector<int64_t> latencies = MeasureLatencies(port, pty.MasterFd());
-  const IdleCost idle = MeasureIdleRead(port);
+  const bench::IdleCost idle = MeasureIdleRead(port);
   ComClose(port);
-  if (latencies.empty()) {
-    std::printf("no byte arrived\n");
-    return 1;
-  }
-  std::sort(latencies.begin(), latencies.end());
-
-  std::printf("samples: %zu of %d\n", latencies.size(), kSamples);
-  std::printf("latency_p10_us: %lld\n", static_cast<long long>(Percentile(latencies, 10)));
-  std::printf("latency_p90_us: %lld\n", static_cast<long long>(Percentile(latencies, 90)));
-  std::printf("latency_p99_us: %lld\n", static_cast<long long>(Percentile(latencies, 99)));
-  std::printf("latency_max_us: %lld\n", static_cast<long long>(latencies.back()));
-  std::printf("idle_read_budget: %d polls, wall %.1f ms, cpu %.2f ms\n", kIdleBudget, idle.wallMs,
-              idle.cpuMs);
-  std::printf("latency_median_us: %lld\n", static_cast<long long>(Percentile(latencies, 50)));
-  std::printf("idle_cpu_percent: %.2f\n", 100.0 * idle.cpuMs / idle.wallMs);
-  return latencies.size() == kSamples ? 0 : 1;
+  return bench::PrintLatencyReport(std::move(latencies), kSamples, idle);
 }
