@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,9 +107,9 @@ std::string RowName(const testing::TestParamInfo<Row>& row) {
 
 INSTANTIATE_TEST_SUITE_P(Com1, WineToolTest, testing::ValuesIn(AllRows()), RowName);
 
-class WineFailureTest : public testing::Test, protected WineFixture {
+class WineCliTest : public testing::Test, protected WineFixture {
  protected:
-  WineFailureTest() : WineFixture(32) {}
+  WineCliTest() : WineFixture(32) {}
   void SetUp() override {
     if (!windows_) {
       GTEST_SKIP() << "no Windows build: STBFLASH_WINDOWS_BUILD is not set";
@@ -116,7 +117,7 @@ class WineFailureTest : public testing::Test, protected WineFixture {
   }
 };
 
-TEST_F(WineFailureTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
+TEST_F(WineCliTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
   std::vector<std::string> options = test_support::BoxOptions(line_);
   options.push_back("--silent");
   SimulatedBox box(dir_.Path() / "flash.bin", options);
@@ -129,6 +130,20 @@ TEST_F(WineFailureTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
   EXPECT_EQ(dir_.ReadFile(kErrorLogName), test_support::WindowsLines(block));
   box.Stop();
   EXPECT_EQ(box.SavedFlash(), flash_.Old());
+}
+
+// File names beyond any Windows code page (Greek, Cyrillic) reach the files they name: taken
+// from the wide command line, the image read and the dump written through wide-character calls.
+TEST_F(WineCliTest, FileNamesBeyondAnyCodePageAreReadAndWritten) {
+  std::filesystem::copy_file(dir_.Path() / "new.abs", dir_.Path() / "neu-\u03bb.abs");
+  const Finished walked = windows_->Run(kCli, {"image-info", "neu-\u03bb.abs"});
+  EXPECT_EQ(walked.status, 0) << walked.err;
+  EXPECT_THAT(walked.out, HasSubstr("image is sound"));
+
+  SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line_));
+  const Finished dumped = RunOnCom1(box, {"dump", "abbild-\u0436.bin"});
+  EXPECT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "abbild-\u0436.bin"), flash_.Old());
 }
 
 // The Win32 driver's own tests, run under Wine with COM1 on a line that echoes.
