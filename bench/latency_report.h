@@ -9,6 +9,15 @@
 
 namespace bench {
 
+// Both benchmarks take this many samples, each waiting with this poll budget after a random gap
+// (the far end's delay, or the writer's pause) within these bounds, then time one read that
+// waits in vain for its whole idle budget (about 5 s of poll pauses).
+inline constexpr int kLatencySamples = 2000;
+inline constexpr int32_t kSampleReadBudget = 1000;
+inline constexpr int32_t kIdleBudget = 5000;
+inline constexpr int kMinGapUs = 100;
+inline constexpr int kMaxGapUs = 1500;
+
 // What a read that waits in vain for its whole budget costs.
 struct IdleCost {
   int32_t budget;

@@ -25,11 +25,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-constexpr int kSamples = 2000;
-constexpr int32_t kReadBudget = 1000;
-constexpr int32_t kIdleBudget = 5000;  // about 5 s of poll pauses
-constexpr int kMinDelayUs = 100;
-constexpr int kMaxDelayUs = 1500;
+using bench::kIdleBudget;
+using bench::kLatencySamples;
+using bench::kMaxGapUs;
+using bench::kMinGapUs;
+using bench::kSampleReadBudget;
 
 struct Handshake {
   std::binary_semaphore readerWaiting{0};
@@ -38,8 +38,8 @@ struct Handshake {
 
 void FarEnd(int master, Handshake& handshake) {
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delayUs(kMinDelayUs, kMaxDelayUs);
-  for (int sample = 0; sample < kSamples; ++sample) {
+  std::uniform_int_distribution<int> delayUs(kMinGapUs, kMaxGapUs);
+  for (int sample = 0; sample < kLatencySamples; ++sample) {
     handshake.readerWaiting.acquire();
     std::this_thread::sleep_for(microseconds(delayUs(random)));
     const auto byte = static_cast<uint8_t>(sample);
@@ -55,10 +55,10 @@ std::vector<int64_t> MeasureLatencies(SerialPort& port, int master) {
   Handshake handshake;
   std::thread farEnd(FarEnd, master, std::ref(handshake));
   std::vector<int64_t> latencies;
-  for (int sample = 0; sample < kSamples; ++sample) {
+  for (int sample = 0; sample < kLatencySamples; ++sample) {
     handshake.readerWaiting.release();
     uint8_t byte = 0;
-    const bool arrived = ComRead(port, &byte, 1, kReadBudget);
+    const bool arrived = ComRead(port, &byte, 1, kSampleReadBudget);
     const auto latency = Clock::now() - handshake.sentAt.load();
     if (arrived && byte == static_cast<uint8_t>(sample)) {
       latencies.push_back(std::chrono::duration_cast<microseconds>(latency).count());
@@ -103,5 +103,5 @@ int main() {
   std::vector<int64_t> latencies = MeasureLatencies(port, pty.MasterFd());
   const bench::IdleCost idle = MeasureIdleRead(port);
   ComClose(port);
-  return bench::PrintLatencyReport(std::move(latencies), kSamples, idle);
+  return bench::PrintLatencyReport(std::move(latencies), kLatencySamples, idle);
 }

@@ -24,17 +24,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-constexpr int kSamples = 2000;
-constexpr int32_t kReadBudget = 1000;
-constexpr int32_t kIdleBudget = 5000;  // about 5 s of poll pauses
-constexpr int kMinGapUs = 100;
-constexpr int kMaxGapUs = 1500;
+using bench::kIdleBudget;
+using bench::kLatencySamples;
+using bench::kMaxGapUs;
+using bench::kMinGapUs;
+using bench::kSampleReadBudget;
 
 std::vector<int64_t> MeasureRoundTrips(SerialPort& port) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> gapUs(kMinGapUs, kMaxGapUs);
   std::vector<int64_t> latencies;
-  for (int sample = 0; sample < kSamples; ++sample) {
+  for (int sample = 0; sample < kLatencySamples; ++sample) {
     std::this_thread::sleep_for(microseconds(gapUs(random)));
     const auto byte = static_cast<uint8_t>(sample);
     const auto sent = Clock::now();
@@ -42,7 +42,7 @@ std::vector<int64_t> MeasureRoundTrips(SerialPort& port) {
       continue;
     }
     uint8_t echo = 0;
-    const bool arrived = ComRead(port, &echo, 1, kReadBudget);
+    const bool arrived = ComRead(port, &echo, 1, kSampleReadBudget);
     const auto latency = Clock::now() - sent;
     if (arrived && echo == byte) {
       latencies.push_back(std::chrono::duration_cast<microseconds>(latency).count());
@@ -88,5 +88,5 @@ int main(int argc, char** argv) {
   std::vector<int64_t> latencies = MeasureRoundTrips(port);
   const bench::IdleCost idle = MeasureIdleRead(port);
   ComClose(port);
-  return bench::PrintLatencyReport(std::move(latencies), kSamples, idle);
+  return bench::PrintLatencyReport(std::move(latencies), kLatencySamples, idle);
 }

@@ -1,5 +1,8 @@
 #include "cli_jobs.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 namespace end_to_end_test {
 namespace {
 
@@ -33,5 +36,25 @@ const std::vector<JobCase> kJobs = {
      [](const SmallFlash& flash) { return flash.AfterChunks(); }},
     {"dump", {"dump", "dump.bin"}, {"Upload: 100%", "dump.bin"}, false, Unchanged, "dump.bin"},
 };
+
+void ExpectJobDone(const test_support::Finished& run, const JobCase& job,
+                   const test_support::LineCase& line, test_support::SimulatedBox& box,
+                   const SmallFlash& flash, const std::filesystem::path& folder) {
+  using testing::HasSubstr;
+  ASSERT_FALSE(run.hung) << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  for (const std::string& report : job.reports) {
+    EXPECT_THAT(run.out + run.err, HasSubstr(report));
+  }
+  if (job.reportsVersion) {
+    EXPECT_THAT(run.out, HasSubstr("protocol version " + std::to_string(line.version) + ","));
+  }
+  EXPECT_EQ(box.HostBaudRate(), line.baudRate);
+  box.Stop();
+  EXPECT_EQ(box.SavedFlash(), job.flashAfter(flash));
+  if (job.dumpFile != nullptr) {
+    EXPECT_EQ(test_support::ReadBytes(folder / job.dumpFile), flash.Old());
+  }
+}
 
 }  // namespace end_to_end_test

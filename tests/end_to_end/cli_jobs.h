@@ -3,9 +3,11 @@
 // The jobs of the command line that the end-to-end suites run against stbsim, and what the user
 // has when each is done.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/small_flash.h"
 
 namespace end_to_end_test {
@@ -24,5 +26,11 @@ struct JobCase {
 
 // info, write, write with the bootloader, write-chunks and dump.
 extern const std::vector<JobCase> kJobs;
+
+// Checks that the run did the job on a line of this version and rate: exit status 0, the
+// reports, the box's flash afterwards (the box is stopped for it) and the dump file in folder.
+void ExpectJobDone(const test_support::Finished& run, const JobCase& job,
+                   const test_support::LineCase& line, test_support::SimulatedBox& box,
+                   const test_support::SmallFlash& flash, const std::filesystem::path& folder);
 
 }  // namespace end_to_end_test

@@ -22,7 +22,6 @@ using test_support::LineCase;
 using test_support::RunProgram;
 using test_support::SimulatedBox;
 using test_support::SmallFlash;
-using testing::HasSubstr;
 
 struct Row {
   LineCase line;
@@ -52,20 +51,7 @@ TEST_P(WholeToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
   args.insert(args.end(), job.args.begin(), job.args.end());
 
   const Finished run = RunProgram(BuiltProgram("src/cli/stbflash-cli"), args);
-  ASSERT_FALSE(run.hung) << run.err;
-  EXPECT_EQ(run.status, 0) << run.err;
-  for (const std::string& report : job.reports) {
-    EXPECT_THAT(run.out + run.err, HasSubstr(report));
-  }
-  if (job.reportsVersion) {
-    EXPECT_THAT(run.out, HasSubstr("protocol version " + std::to_string(line.version) + ","));
-  }
-  EXPECT_EQ(box.HostBaudRate(), line.baudRate);
-  box.Stop();
-  EXPECT_EQ(box.SavedFlash(), job.flashAfter(flash_));
-  if (job.dumpFile != nullptr) {
-    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / job.dumpFile), flash_.Old());
-  }
+  ExpectJobDone(run, job, line, box, flash_, dir_.Path());
 }
 
 std::vector<Row> AllRows() {

@@ -74,21 +74,7 @@ class WineToolTest : public testing::TestWithParam<Row>, protected WineFixture {
 TEST_P(WineToolTest, DoesTheJobAndLeavesTheFlashAsExpected) {
   const JobCase& job = *GetParam().job;
   SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line_));
-  const Finished run = RunOnCom1(box, job.args);
-  ASSERT_FALSE(run.hung) << run.err;
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  for (const std::string& report : job.reports) {
-    EXPECT_THAT(run.out + run.err, HasSubstr(report));
-  }
-  if (job.reportsVersion) {
-    EXPECT_THAT(run.out, HasSubstr("protocol version " + std::to_string(line_.version) + ","));
-  }
-  EXPECT_EQ(box.HostBaudRate(), kRate);
-  box.Stop();
-  EXPECT_EQ(box.SavedFlash(), job.flashAfter(flash_));
-  if (job.dumpFile != nullptr) {
-    EXPECT_EQ(test_support::ReadBytes(dir_.Path() / job.dumpFile), flash_.Old());
-  }
+  ExpectJobDone(RunOnCom1(box, job.args), job, line_, box, flash_, dir_.Path());
 }
 
 std::vector<Row> AllRows() {
