@@ -35,8 +35,8 @@ void ExplainOpenFailure(Link& line, const std::string& portName) {
   const std::string port =
       portName == failure.device ? portName : portName + " (" + failure.device + ")";
   Console& console = Console::Instance();
-  console.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason +
-               " (system error " + std::to_string(failure.errorNumber) + ")");
+  console.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason + " (" +
+               platform::OpenFailureCode(failure) + ")");
   const std::string hint = platform::OpenFailureHint(failure);
   if (!hint.empty()) {
     console.Line("  hint: " + hint);

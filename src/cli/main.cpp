@@ -38,12 +38,13 @@ bool ReadSettings(UpgradeSettingsRecord& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::PrepareConsole();
   Options options;
   CLI::App app{"Writes and reads the flash of a set-top box through its bootloader.",
                cli::kProgramName};
   app.fallthrough();
   app.require_subcommand(1);
-  app.add_option("--port", options.port, "COM1..COM32, or a device path such as /dev/ttyUSB0")
+  app.add_option("--port", options.port, "COM1..COM255, or a device path such as /dev/ttyUSB0")
       ->capture_default_str();
   app.add_option("--baud", options.baudRate, "bit rate")
       ->check(CLI::PositiveNumber)
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   const std::optional<platform::PortChoice> port =
       cli::ChoosePort(options.port, options.baudRate, *cli::ParityCode(options.parity), settings);
   if (!port) {
-    std::cerr << cli::kProgramName << ": --port takes COM1..COM32 or a device path, not '"
+    std::cerr << cli::kProgramName << ": --port takes COM1..COM255 or a device path, not '"
               << options.port << "'\n";
     return cli::kRefused;
   }

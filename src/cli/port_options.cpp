@@ -8,9 +8,10 @@
 namespace cli {
 namespace {
 
-constexpr int32_t kHighestComNumber = 32;
+// Windows numbers ports up to COM255, and USB adapters often get high numbers.
+constexpr int32_t kHighestComNumber = 255;
 
-// n for "COMn" (any case) with n from 1 to 32; nothing otherwise.
+// n for "COMn" (any case) with n from 1 to 255; nothing otherwise.
 std::optional<int32_t> ComNumber(std::string_view port) {
   if (port.size() < 4 || (port.substr(0, 3) != "COM" && port.substr(0, 3) != "com")) {
     return std::nullopt;

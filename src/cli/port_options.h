@@ -12,7 +12,7 @@ namespace cli {
 // The parity names the command line takes, as serial parity codes.
 std::optional<uint32_t> ParityCode(const std::string& name);
 
-// The port a run opens: COMn (any case, 1 to 32) is the device setting.txt maps it to; a
+// The port a run opens: COMn (any case, 1 to 255) is the device setting.txt maps it to; a
 // device path is opened as it stands. Nothing when the port is neither.
 std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t baudRate,
                                                uint32_t parity,

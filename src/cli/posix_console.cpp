@@ -32,6 +32,8 @@ void WaitForSignals(sigset_t signals, const std::shared_ptr<Link>& line) {
 
 }  // namespace
 
+void PrepareConsole() {}
+
 bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }

@@ -9,15 +9,20 @@
 // What the command line needs of the system's console, one implementation per system.
 namespace cli {
 
+// Readies the console for the program: on Windows it prints UTF-8 (until the program ends) and
+// understands the escape that clears the rest of a line. Call first.
+void PrepareConsole();
+
 // Whether standard error is a terminal that can redraw a line in place.
 bool StandardErrorIsTerminal();
 
 // The program's arguments as UTF-8 text, whatever the system handed to main.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-// Ctrl-C (or SIGTERM on Linux, closing the console on Windows) cancels the job on the line: a
-// transfer, probe or dump stops at its next check with its recorded error. A second one ends
-// the program at once. Call before any other thread starts.
+// Ctrl-C (or SIGTERM on Linux) cancels the job on the line: a transfer, probe or dump stops at
+// its next check with its recorded error. A second one ends the program at once. On Windows,
+// closing the console cancels the job too, and the program has the few seconds the system
+// allows to end it. Call before any other thread starts.
 void InstallInterruptHandling(std::shared_ptr<Link> line);
 
 // Whether the user has asked to stop; a run takes no further step after that.

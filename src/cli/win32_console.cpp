@@ -2,11 +2,11 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include <io.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
-#include "platform/win32_text.h"
+#include "platform/win32_system.h"
 #include "system_console.h"
 
 namespace cli {
@@ -14,14 +14,33 @@ namespace {
 
 // The status a program ended by Ctrl-C gets, as on Linux.
 constexpr UINT kInterruptedStatus = 130;
+// Windows ends a program this long after its console closes; the job gets most of it to stop.
+constexpr DWORD kCloseGraceMs = 4000;
 
 std::atomic<bool> interrupted{false};
 // The line the console's handler cancels; set once, before any job starts.
 std::shared_ptr<Link> interruptedLine;
+UINT userCodePage = 0;
+bool terminal = false;
 
-BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
+void RestoreCodePage() {
+  SetConsoleOutputCP(userCodePage);
+}
+
+// Runs on a thread of its own that the system starts for each event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The program ends when this returns: the job stops meanwhile, and the end of the run ends
+    // the program earlier.
+    CancelJob(*interruptedLine);
+    Sleep(kCloseGraceMs);
+    return TRUE;
+  }
   if (interrupted.exchange(true)) {
-    ExitProcess(kInterruptedStatus);
+    // At once, without the runtime's clean-up, which could wait for a lock a stopped thread
+    // held.
+    RestoreCodePage();
+    TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
   }
   CancelJob(*interruptedLine);
   constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
@@ -31,8 +50,21 @@ BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
 
 }  // namespace
 
+void PrepareConsole() {
+  userCodePage = GetConsoleOutputCP();
+  if (userCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit(RestoreCodePage);
+  }
+  // A console redraws the progress bar in place once it understands the escape that clears
+  // the rest of the line; one that does not (before Windows 10) gets plain lines instead.
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  terminal = GetConsoleMode(error, &mode) &&
+             SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
 bool StandardErrorIsTerminal() {
-  return _isatty(_fileno(stderr)) != 0;
+  return terminal;
 }
 
 std::vector<std::string> Utf8Arguments(int /*argc*/, char** /*argv*/) {
@@ -44,8 +76,6 @@ std::vector<std::string> Utf8Arguments(int /*argc*/, char** /*argv*/) {
     arguments.push_back(platform::Utf8FromWide(wide[i]));
   }
   LocalFree(wide);
-  // What the program prints (file names among it) is UTF-8 as well.
-  SetConsoleOutputCP(CP_UTF8);
   return arguments;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "platform/files.h"
@@ -52,10 +51,6 @@ void AppendLine(ErrorText& output, const char* label, std::string_view value) {
   std::snprintf(output.data() + used, output.size() - used, "%s", line);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 bool LookupText(int32_t code, NameText& output, std::span<const CodeText> table) {
@@ -104,15 +99,10 @@ void ErrorLog::RecordError(int32_t operation, int32_t step, int32_t code, const 
   CopyRemark(lastError_.remark2, remark2);
   CopyRemark(lastError_.remark3, remark3);
 
-  // Opened for appending: each block is one write at the end of the file, so jobs of other
-  // lines that share the log never split it.
-  const std::unique_ptr<std::FILE, FileCloser> log(platform::OpenForAppending(logPath_));
-  if (!log) {
-    return;
-  }
+  // One block in one piece: jobs of other lines that share the log never split it.
   ErrorText text;
   FormatError(text, lastError_);
-  std::fwrite(text.data(), 1, std::strlen(text.data()), log.get());
+  platform::AppendText(logPath_, text.data());
 }
 
 ErrorRecord ErrorLog::TakeError() {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -14,8 +14,9 @@ namespace platform {
 // The path the system opens for a file name.
 std::filesystem::path FilePath(const std::string& name);
 
-// Opens a text file for appending; null when it can not be opened.
-std::FILE* OpenForAppending(const std::string& name);
+// Appends text to a text file (made when missing) in one piece: lines appended by other jobs of
+// the program never land inside it. False when the file can not be written.
+bool AppendText(const std::string& name, std::string_view text);
 
 // Whether the file can be written, found out without touching what it holds: a job that fails
 // must not cost the user the file they chose to replace. created tells whether this made the

@@ -30,8 +30,15 @@ std::filesystem::path FilePath(const std::string& name) {
   return name;
 }
 
-std::FILE* OpenForAppending(const std::string& name) {
-  return std::fopen(name.c_str(), "a+");
+bool AppendText(const std::string& name, std::string_view text) {
+  // One write to a file opened for appending lands whole at its end.
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return false;
+  }
+  const bool written =
+      WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return close(fd) == 0 && written;
 }
 
 bool CanWrite(const std::string& name, bool& created) {

@@ -337,6 +337,10 @@ std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
   return FindPortMapping(settingsText, comNumber).value_or(DefaultComDevice(comNumber));
 }
 
+std::string OpenFailureCode(const OpenFailure& failure) {
+  return "errno " + std::to_string(failure.errorNumber);
+}
+
 std::string OpenFailureHint(const OpenFailure& failure) {
   const std::string& device = failure.device;
   switch (failure.errorNumber) {

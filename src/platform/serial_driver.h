@@ -31,6 +31,8 @@ struct OpenFailure {
 
 // What usually helps after such a failure, in a sentence; empty when nothing obvious does.
 std::string OpenFailureHint(const OpenFailure& failure);
+// The failure's number as the system names it: "errno 2" on Linux, "system error 2" on Windows.
+std::string OpenFailureCode(const OpenFailure& failure);
 
 // The operations the serial layer needs from the operating system for one device.
 // None of them throws and none of them blocks for longer than its documented limit.

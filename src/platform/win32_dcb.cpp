@@ -1,6 +1,12 @@
 #include "platform/win32_dcb.h"
 
 namespace platform {
+namespace {
+
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
+
+}  // namespace
 
 DCB BuildLineDcb(const DCB& base, const LineSettings& settings) {
   DCB line = base;
@@ -24,6 +30,10 @@ DCB BuildLineDcb(const DCB& base, const LineSettings& settings) {
   line.fErrorChar = FALSE;
   line.fNull = FALSE;
   line.fAbortOnError = FALSE;
+  // Unused without XON/XOFF, but sent to the driver all the same; some refuse two equal ones,
+  // which an adapter never configured before may report.
+  line.XonChar = kXon;
+  line.XoffChar = kXoff;
   return line;
 }
 

@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
 #include "platform/files.h"
-#include "platform/win32_text.h"
+#include "platform/win32_system.h"
 
 namespace platform {
 namespace {
@@ -32,8 +36,17 @@ std::filesystem::path FilePath(const std::string& name) {
   return std::filesystem::path(WideFromUtf8(name));
 }
 
-std::FILE* OpenForAppending(const std::string& name) {
-  return _wfopen(WideFromUtf8(name).c_str(), L"a+");
+bool AppendText(const std::string& name, std::string_view text) {
+  // Windows moves to the end and writes in two steps, so appends of this program's jobs take
+  // turns; text mode gives the lines Windows line ends.
+  static std::mutex appending;
+  const std::lock_guard lock(appending);
+  std::FILE* file = _wfopen(WideFromUtf8(name).c_str(), L"a+");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
 }
 
 bool CanWrite(const std::string& name, bool& created) {

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/port_map.h"
 #include "platform/serial_driver.h"
 #include "platform/win32_dcb.h"
-#include "platform/win32_text.h"
+#include "platform/win32_system.h"
 
 namespace platform {
 namespace {
@@ -19,8 +20,6 @@ constexpr DWORD kQueueSize = 4096;
 constexpr DWORD kPollPauseMs = 1;
 // How long a read of bytes that have arrived may take to complete before it is given up.
 constexpr DWORD kReadCompletionLimitMs = 100;
-// How long closing the port waits for a cancelled wait for input to end.
-constexpr DWORD kEndWaitLimitMs = 1000;
 // The system timer ticks every 15.6 ms unless asked for 1 ms: a poll pause, or a wait for an
 // answer byte, would otherwise cost a whole tick.
 constexpr UINT kTimerResolutionMs = 1;
@@ -31,16 +30,11 @@ constexpr COMMTIMEOUTS kReadsNeverWait{MAXDWORD, 0, 0, 0, 0};
 constexpr DWORD kPurgeReceive = PURGE_RXABORT | PURGE_RXCLEAR;
 constexpr DWORD kPurgeTransmit = PURGE_TXABORT | PURGE_TXCLEAR;
 
-// Wine hands a COM port to a Linux device, which may be a pseudo-terminal: one refuses a
-// request for parity that changes nothing (it keeps parity off whatever it is asked), which
-// Wine reports as an invalid parameter on every open after the first.
-bool RunningUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-// Applies the line's DCB. Under Wine, a refusal that left everything but the parity as asked
-// counts as applied, for the reason above.
+// Applies the line's DCB. Wine hands a COM port to a Linux device, which may be a
+// pseudo-terminal: one refuses a request for parity that changes nothing (it keeps parity off
+// whatever it is asked), which Wine reports as an invalid parameter on every open after the
+// first. Under Wine such a refusal that left everything but the parity as asked counts as
+// applied.
 DWORD ApplyDcb(HANDLE port, DCB wanted) {
   if (SetCommState(port, &wanted)) {
     return ERROR_SUCCESS;
@@ -223,7 +217,7 @@ int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeou
       return 0;
     }
     if (WaitForSingleObject(writeDone_.Handle(), timeoutMs) != WAIT_OBJECT_0) {
-      CancelIo(port_);
+      CancelIoEx(port_, &overlapped);
       GetOverlappedResult(port_, &overlapped, &written, TRUE);
       return 0;
     }
@@ -267,10 +261,12 @@ void Win32Serial::EndWaitForInput() {
   if (!inputWaitPending_) {
     return;
   }
-  // A new mask ends the pending wait on Windows; cancelling it is what ends it everywhere.
+  // A new mask ends the pending wait on Windows; cancelling it is what ends it everywhere, and
+  // the system writes into the wait's state until it has ended.
   SetCommMask(port_, 0);
   CancelIoEx(port_, &inputWait_);
-  WaitForSingleObject(inputArrived_.Handle(), kEndWaitLimitMs);
+  DWORD ignored = 0;
+  GetOverlappedResult(port_, &inputWait_, &ignored, TRUE);
   inputWaitPending_ = false;
 }
 
@@ -299,7 +295,10 @@ std::vector<std::string> PresentComPorts() {
     }
   }
   RegCloseKey(map);
-  std::sort(ports.begin(), ports.end());
+  // By number: COM3 before COM10.
+  std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(a.size(), a) < std::pair(b.size(), b);
+  });
   return ports;
 }
 
@@ -333,6 +332,10 @@ std::string DefaultComDevice(int32_t comNumber) {
 
 std::string ComDevice(std::string_view /*settingsText*/, int32_t comNumber) {
   return DefaultComDevice(comNumber);
+}
+
+std::string OpenFailureCode(const OpenFailure& failure) {
+  return "system error " + std::to_string(failure.errorNumber);
 }
 
 std::string OpenFailureHint(const OpenFailure& failure) {

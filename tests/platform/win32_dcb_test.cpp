@@ -1,5 +1,6 @@
 // The line settings as a Windows DCB: every parity with one and two stop bits, from a base whose
-// every flag is set the wrong way, so that nothing is left to what the port held before.
+// every flag is set the wrong way (and whose XON and XOFF characters are equal, which some
+// drivers refuse), so that nothing is left to what the port held before.
 #include "platform/win32_dcb.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,9 @@ DCB EverythingOn() {
   dcb.ByteSize = 7;
   dcb.Parity = SPACEPARITY;
   dcb.StopBits = ONE5STOPBITS;
-  dcb.XonChar = 0x11;
+  dcb.XonChar = 0;
+  dcb.XoffChar = 0;
+  dcb.EofChar = 0x1A;
   return dcb;
 }
 
@@ -71,19 +74,20 @@ TEST_P(BuildLineDcbTest, SetsEveryModeAndKeepsTheRest) {
   EXPECT_EQ(dcb.XonLim, 123);
   EXPECT_EQ(dcb.XoffLim, 45);
   EXPECT_EQ(dcb.XonChar, 0x11);
+  EXPECT_EQ(dcb.XoffChar, 0x13);
+  EXPECT_EQ(dcb.EofChar, 0x1A);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ParitiesAndStopBits, BuildLineDcbTest,
-    testing::Values(DcbCase{0, 1, NOPARITY, FALSE, ONESTOPBIT},
-                    DcbCase{1, 1, ODDPARITY, TRUE, ONESTOPBIT},
-                    DcbCase{2, 1, EVENPARITY, TRUE, ONESTOPBIT},
-                    DcbCase{3, 1, MARKPARITY, TRUE, ONESTOPBIT},
-                    DcbCase{4, 1, SPACEPARITY, TRUE, ONESTOPBIT},
-                    DcbCase{0, 2, NOPARITY, FALSE, TWOSTOPBITS},
-                    DcbCase{1, 2, ODDPARITY, TRUE, TWOSTOPBITS},
-                    DcbCase{2, 2, EVENPARITY, TRUE, TWOSTOPBITS},
-                    DcbCase{3, 2, MARKPARITY, TRUE, TWOSTOPBITS},
-                    DcbCase{4, 2, SPACEPARITY, TRUE, TWOSTOPBITS}));
+INSTANTIATE_TEST_SUITE_P(ParitiesAndStopBits, BuildLineDcbTest,
+                         testing::Values(DcbCase{0, 1, NOPARITY, FALSE, ONESTOPBIT},
+                                         DcbCase{1, 1, ODDPARITY, TRUE, ONESTOPBIT},
+                                         DcbCase{2, 1, EVENPARITY, TRUE, ONESTOPBIT},
+                                         DcbCase{3, 1, MARKPARITY, TRUE, ONESTOPBIT},
+                                         DcbCase{4, 1, SPACEPARITY, TRUE, ONESTOPBIT},
+                                         DcbCase{0, 2, NOPARITY, FALSE, TWOSTOPBITS},
+                                         DcbCase{1, 2, ODDPARITY, TRUE, TWOSTOPBITS},
+                                         DcbCase{2, 2, EVENPARITY, TRUE, TWOSTOPBITS},
+                                         DcbCase{3, 2, MARKPARITY, TRUE, TWOSTOPBITS},
+                                         DcbCase{4, 2, SPACEPARITY, TRUE, TWOSTOPBITS}));
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/serial_driver.h"
+#include "platform/win32_system.h"
 
 namespace {
 
 constexpr const char* kEchoingPort = "\\\\.\\COM1";
-constexpr const char* kMissingPort = "\\\\.\\COM9";
+// Wine maps the host's serial devices to low COM numbers; no prefix maps this one.
+constexpr const char* kMissingPort = "\\\\.\\COM250";
 constexpr platform::LineSettings kLine{115200, 2, 1};
 // Far beyond what an echo takes: a limit for a broken line, not a measurement.
 constexpr int kPollLimit = 5000;
@@ -71,13 +73,8 @@ TEST_F(Win32SerialTest, CountsWaitingBytesAndPurgesThem) {
   EXPECT_TRUE(driver_->PurgeTx());
 }
 
-bool RunningUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 TEST_F(Win32SerialTest, ASecondOpenOfThePortIsRefusedUntilTheFirstCloses) {
-  if (RunningUnderWine()) {
+  if (platform::RunningUnderWine()) {
     GTEST_SKIP() << "Wine lets any number of openers share a COM port";
   }
   const auto second = platform::MakeSystemSerialDriver();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace test_support {
@@ -17,11 +18,23 @@ std::optional<WindowsBuild> WindowsBuild::FromEnvironment() {
   return WindowsBuild(std::filesystem::absolute(folder));
 }
 
-void WindowsBuild::MapComPort(int32_t comNumber, const std::filesystem::path& device) const {
-  const Finished added =
-      RunProgram(WineRun(), {"reg", "add", "HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports", "/v",
-                             "COM" + std::to_string(comNumber), "/t", "REG_SZ", "/d",
-                             std::filesystem::canonical(device).string(), "/f"});
+void WindowsBuild::UseComPort(int32_t comNumber, const std::filesystem::path& device) const {
+  const std::string port = "com" + std::to_string(comNumber);
+  const std::filesystem::path link = root_ / ("wine-" + port);
+  // Left beside the prefix once the prefix maps the port; goes with the build folder.
+  const std::filesystem::path mapped = root_ / ("wine-" + port + ".mapped");
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(std::filesystem::canonical(device), link);
+  if (!std::filesystem::exists(mapped)) {
+    MapComPortToLink(comNumber, link);
+    std::ofstream(mapped) << link.string() << "\n";
+  }
+}
+
+void WindowsBuild::MapComPortToLink(int32_t comNumber, const std::filesystem::path& link) const {
+  const Finished added = RunProgram(
+      WineRun(), {"reg", "add", "HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports", "/v",
+                  "COM" + std::to_string(comNumber), "/t", "REG_SZ", "/d", link.string(), "/f"});
   const Finished stopped = RunProgram(WineRun(), {"wineserver", "-k"});
   const Finished waited = RunProgram(WineRun(), {"wineserver", "-w"});
   if (added.status != 0 || waited.status != 0) {

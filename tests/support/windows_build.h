@@ -20,9 +20,10 @@ class WindowsBuild {
  public:
   static std::optional<WindowsBuild> FromEnvironment();
 
-  // Maps COMn of the prefix to a Linux device. Wine reads the map when its server starts, so
-  // the server is stopped; the next program starts it again.
-  void MapComPort(int32_t comNumber, const std::filesystem::path& device) const;
+  // Makes COMn of the prefix reach a Linux device. The prefix maps COMn once to a link of the
+  // build's own, which is then pointed at each device: Wine reads its map of COM ports only
+  // when its server starts, and restarting it for every device would cost a second each time.
+  void UseComPort(int32_t comNumber, const std::filesystem::path& device) const;
   // Runs a program of the build (its path inside the build) under Wine, in the working
   // directory.
   Finished Run(const std::string& program, const std::vector<std::string>& args) const;
@@ -31,6 +32,7 @@ class WindowsBuild {
   explicit WindowsBuild(std::filesystem::path root) : root_(std::move(root)) {}
 
   std::filesystem::path WineRun() const { return root_ / "wine-run"; }
+  void MapComPortToLink(int32_t comNumber, const std::filesystem::path& link) const;
 
   std::filesystem::path root_;
 };

@@ -1,4 +1,4 @@
-#include "platform/win32_text.h"
+#include "platform/win32_system.h"
 
 #include <windows.h>
 
@@ -42,6 +42,11 @@ std::string SystemErrorText(unsigned long error) {
     result.pop_back();
   }
   return result;
+}
+
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 }  // namespace platform
