@@ -18,6 +18,23 @@ namespace {
 // Entries that fit the host's 2048-byte receive buffer: 2 + 15 * 128 bytes.
 constexpr size_t kMaxInfoEntries = 15;
 constexpr size_t kOversizedInfoBlock = 2 + 16 * 128;
+constexpr size_t kEntriesAt = 2;
+constexpr size_t kEntrySize = 128;
+constexpr size_t kCrcAtInEntry = 12;
+constexpr uint32_t kNoCrc = 0x4E435243;  // "NCRC"
+
+// Every chunk CRC of the flash information made wrong, as a box whose table has gone stale
+// reports them; a chunk without a CRC keeps its marker.
+void SpoilReportedCrcs(wire::Bytes& block) {
+  for (size_t at = kEntriesAt + kCrcAtInEntry; at + 4 <= block.size(); at += kEntrySize) {
+    const uint32_t crc = uint32_t{block[at]} << 24 | uint32_t{block[at + 1]} << 16 |
+                         uint32_t{block[at + 2]} << 8 | block[at + 3];
+    if (crc != kNoCrc) {
+      block[at + 3] ^= 1;
+    }
+  }
+}
+
 constexpr uint16_t kAnnouncementBase = 0xB700;
 constexpr uint32_t kHeadedTransferVersion = 32;
 // A command line is short; the box keeps no more of a longer line than this and ignores it.
@@ -208,6 +225,9 @@ void Bootloader::State::AnswerVersion(wire::Bytes& answer) const {
   if (config.faults.oversizedInfoBlock) {
     block.resize(kOversizedInfoBlock, 0xFF);
   }
+  if (config.faults.staleCrcs) {
+    SpoilReportedCrcs(block);
+  }
   if (config.announceVersion) {
     const auto announcement = static_cast<uint16_t>(kAnnouncementBase + config.version);
     answer.push_back(static_cast<uint8_t>(announcement >> 8));
@@ -239,6 +259,9 @@ void Bootloader::State::AnswerBurn(wire::Bytes& answer) {
     return;
   }
   memory.Burn();
+  if (config.faults.corruptBurnAddress) {
+    memory.SpoilByte(*config.faults.corruptBurnAddress);
+  }
   answer.push_back('F');
 }
 

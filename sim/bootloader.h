@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct Faults {
   // k KiB; the answer that reached the limit never leaves (a plain dump, sent as one answer,
   // thus falls silent before its data).
   int silentAfterKiB = 0;
+  std::optional<uint32_t> corruptBurnAddress{};  // the burn writes the byte at this address wrong
+  bool staleCrcs = false;  // the flash information reports every chunk CRC off by one bit
 };
 
 struct Config {

@@ -114,6 +114,12 @@ std::vector<ChunkPlace> Memory::Chunks() const {
   return chunks;
 }
 
+void Memory::SpoilByte(uint32_t address) {
+  if (address < flash_.size()) {
+    flash_[address] = static_cast<uint8_t>(~flash_[address]);
+  }
+}
+
 wire::Bytes FlashInformation(const Memory& memory, uint8_t flashType, uint8_t flashParam,
                              size_t maxEntries) {
   wire::Bytes block{flashType, flashParam};

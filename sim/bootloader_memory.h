@@ -44,6 +44,8 @@ class Memory {
   void EndChunkBlock(uint32_t blockStart, uint32_t length);
   uint32_t TransferredUnits() const;
   void Burn();
+  // The flash byte at address turns into its complement, as a burn that failed there leaves it.
+  void SpoilByte(uint32_t address);
 
   // The chunks found by walking the headers from offset 0 (see bootloader.h).
   std::vector<ChunkPlace> Chunks() const;

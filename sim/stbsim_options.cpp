@@ -58,6 +58,12 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
   app.add_option("--silent-after-kib", faults.silentAfterKiB,
                  "Fall silent for good once K KiB of transfers or dumps have crossed")
       ->group(group);
+  app.add_option("--corrupt-burn", faults.corruptBurnAddress,
+                 "Have the burn write the byte at ADDR wrong (decimal or 0x hexadecimal)")
+      ->group(group);
+  app.add_flag("--stale-crc", faults.staleCrcs,
+               "Report every chunk CRC in the flash information off by one bit")
+      ->group(group);
 }
 
 unsigned TypeForSize(size_t size) {

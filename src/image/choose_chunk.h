@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "image/chunk_header.h"
 #include "image/chunk_selection.h"
 #include "image/dialog_service.h"
 #include "protocol/target_info.h"
@@ -22,6 +25,17 @@ struct ChunkListModel {
 // single-chunk file or an image to search, checks it, and stores the choice. True when a file
 // was accepted; false leaves the selection exactly as it was.
 bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& dialogs);
+
+// One chunk of an image file as the walk found it.
+struct ImageChunk {
+  ChunkHeader header;
+  uint32_t offset;       // where the chunk starts in the file, and in the flash
+  uint32_t blockLength;  // the bytes its block takes from the file
+};
+
+// Walks an image file, checking every chunk header and CRC on the way; every chunk in file
+// order, or nothing when the file is not a sound image.
+std::optional<std::vector<ImageChunk>> ReadImageTable(const std::string& path);
 
 // Walks an image file, checking every chunk header and CRC on the way; true when the whole file
 // is sound and a chunk with wantedId was met. bootVersion gets the bootloader chunk's version.

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "image/choose_chunk.h"
 #include "image/chunk_header.h"
@@ -51,10 +54,11 @@ uint64_t DataLength(const ChunkHeader& header) {
   return ChunkExtent(header.length, header.nextOffset);
 }
 
-}  // namespace
-
-bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
-                      uint32_t& length, uint8_t (&bootVersion)[16]) {
+// Walks the image's chunk headers from offset 0, checking every header and CRC, and hands each
+// sound chunk to visit, which may stop the walk by answering false. True when the whole walk
+// was sound and ended at a last chunk.
+bool WalkImage(const std::string& path,
+               const std::function<bool(const ChunkHeader&, uint32_t offset)>& visit) {
   if (path.empty()) {
     return false;
   }
@@ -65,7 +69,6 @@ bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offs
   ChunkHeaderBytes headerBytes;
   uint64_t position = 0;
   uint32_t acceptedChunks = 0;
-  bool found = false;
   // Offsets are 32-bit; a chunk beyond that reach cannot be described to the caller.
   while (position + kChunkHeaderSize <= file->Size() &&
          position <= std::numeric_limits<uint32_t>::max()) {
@@ -80,22 +83,61 @@ bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offs
       return false;
     }
     ++acceptedChunks;
-    if (header.id == kBootChunkId) {
-      std::ranges::copy(header.version, bootVersion);
-    }
-    if (header.id == wantedId) {
-      const uint64_t dataLength = DataLength(header);
-      if (dataLength > std::numeric_limits<uint32_t>::max()) {
-        return false;
-      }
-      offset = static_cast<uint32_t>(position);
-      length = static_cast<uint32_t>(dataLength);
-      found = true;
+    if (!visit(header, static_cast<uint32_t>(position))) {
+      return false;
     }
     if (header.nextOffset == 0) {
-      return found;
+      return true;
     }
     position += header.nextOffset;
   }
   return false;
+}
+
+// The bytes a chunk's block takes from the image; nothing when they could not be described.
+std::optional<uint32_t> BlockLength(const ChunkHeader& header) {
+  const uint64_t dataLength = DataLength(header);
+  if (dataLength > std::numeric_limits<uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(dataLength);
+}
+
+}  // namespace
+
+bool FindChunkInImage(const std::string& path, uint32_t wantedId, uint32_t& offset,
+                      uint32_t& length, uint8_t (&bootVersion)[16]) {
+  bool found = false;
+  const bool sound = WalkImage(path, [&](const ChunkHeader& header, uint32_t at) {
+    if (header.id == kBootChunkId) {
+      std::ranges::copy(header.version, bootVersion);
+    }
+    if (header.id == wantedId) {
+      const std::optional<uint32_t> blockLength = BlockLength(header);
+      if (!blockLength) {
+        return false;
+      }
+      offset = at;
+      length = *blockLength;
+      found = true;
+    }
+    return true;
+  });
+  return sound && found;
+}
+
+std::optional<std::vector<ImageChunk>> ReadImageTable(const std::string& path) {
+  std::vector<ImageChunk> chunks;
+  const bool sound = WalkImage(path, [&chunks](const ChunkHeader& header, uint32_t at) {
+    const std::optional<uint32_t> blockLength = BlockLength(header);
+    if (!blockLength) {
+      return false;
+    }
+    chunks.push_back({header, at, *blockLength});
+    return true;
+  });
+  if (!sound) {
+    return std::nullopt;
+  }
+  return chunks;
 }

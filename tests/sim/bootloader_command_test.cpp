@@ -110,6 +110,32 @@ TEST_F(CommandLine, InformationFaults) {
   EXPECT_EQ(answer.size(), 2 + 2050 + 4u);
 }
 
+// A stale table: every chunk CRC is reported one bit off, a chunk without one keeps its marker,
+// and the block's own CRC still holds.
+TEST_F(CommandLine, StaleCrcsAreReportedOffByOneBit) {
+  MakeBox({});
+  const Bytes honest = Command("version -r");
+  sim::Config config;
+  config.faults.staleCrcs = true;
+  MakeBox(config);
+  const Bytes stale = Command("version -r");
+  ASSERT_EQ(stale.size(), honest.size());
+  const Bytes block(stale.begin() + 2, stale.end() - 4);
+  EXPECT_EQ(Bytes(stale.end() - 4, stale.end()), BigEndian(Crc(block)));
+  size_t spoilt = 0;
+  for (size_t at = 2 + 2 + 12; at + 4 <= stale.size() - 4; at += 128) {
+    const Bytes reported(stale.begin() + long(at), stale.begin() + long(at) + 4);
+    const Bytes real(honest.begin() + long(at), honest.begin() + long(at) + 4);
+    if (real == Text("NCRC")) {
+      EXPECT_EQ(reported, real);
+    } else {
+      EXPECT_EQ(reported[3], real[3] ^ 1);
+      ++spoilt;
+    }
+  }
+  EXPECT_GT(spoilt, 0u);
+}
+
 struct CursorCase {
   std::string line;
   uint8_t answer;

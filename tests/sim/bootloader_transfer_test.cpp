@@ -204,6 +204,21 @@ TEST_F(TransferTest, BurnErrorLeavesTheFlashAlone) {
   EXPECT_EQ(box_->Flash(), flash_);
 }
 
+TEST_F(TransferTest, CorruptBurnWritesOneByteWrong) {
+  sim::Config config = VersionConfig(16);
+  config.faults.corruptBurnAddress = 8192 + 5;
+  config.burnReports = 1;
+  MakeBox(config);
+  ASSERT_EQ(Command("address 8192"), Bytes{'O'});
+  const Bytes block = Pattern(1024, 11);
+  SendBlock(Form::Plain, block);
+  EXPECT_EQ(Command("burn"), Text("OB0001\r\nF"));
+  Bytes expected = flash_;
+  std::copy(block.begin(), block.end(), expected.begin() + 8192);
+  expected[8192 + 5] = static_cast<uint8_t>(~block[5]);
+  EXPECT_EQ(box_->Flash(), expected);
+}
+
 // A chunk-by-chunk download from address 0: kept chunks are moved, chosen ones sent.
 TEST_F(TransferTest, ChunkDownloadReplacesOnlyTheSentChunk) {
   MakeBox(VersionConfig(32));
