@@ -50,6 +50,7 @@ constexpr std::array kChunkPageControls = {
     ControlEntry{kIncludeBootBox, CheckBox, "Include bootloader", {186, 138, 80, 9}, kNoFlags},
     ControlEntry{kImagePathField, TextField, "", {90, 150, 165, 12}, kReadOnly},
     ControlEntry{kBrowseButton, PushButton, "...", {258, 150, 14, 12}, kNoFlags},
+    ControlEntry{kVerifyBox, CheckBox, "Verify after burn", {90, 163, 80, 8}, kNoFlags},
 };
 
 constexpr std::array kProgressPageControls = {
@@ -60,6 +61,9 @@ constexpr std::array kProgressPageControls = {
     ControlEntry{kNoId, Text, "Burn Flash", {100, 64, 72, 9}, kNoFlags},
     ControlEntry{kBurnBar, ProgressBar, "", {100, 78, 146, 9}, kNoFlags},
     ControlEntry{kBurnPercent, Text, "0%", {253, 79, 24, 10}, kNoFlags},
+    ControlEntry{kVerifyTitle, Text, "Verify", {100, 91, 72, 9}, kHidden},
+    ControlEntry{kVerifyBar, ProgressBar, "", {100, 101, 146, 9}, kHidden},
+    ControlEntry{kVerifyPercent, Text, "0%", {253, 101, 24, 10}, kHidden},
     ControlEntry{kMessageLine1, Text, "", {92, 114, 186, 11}, kNoFlags},
     ControlEntry{kMessageLine2, Text, "", {93, 132, 185, 11}, kNoFlags},
 };

@@ -18,6 +18,12 @@ extern const std::span<const MenuEntry> kChunkMenu;
 // String 101: the About item of the frame's menu; empty leaves the item out.
 extern const char* const kAboutMenuText;
 
+// The save dialog's filter and default extension for a file of the whole flash: the upload's,
+// and the copy taken before a download.
+inline constexpr const char* kFlashFileFilter =
+    "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|";
+inline constexpr const char* kFlashFileExtension = "abs";
+
 // Names shown to the user.
 inline constexpr const char* kToolName = "stbflash";
 inline constexpr const char* kToolVersion = "1.0";

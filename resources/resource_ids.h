@@ -36,6 +36,7 @@ enum ControlId : int32_t {
   kImagePathField = 1010,
   kBrowseButton = 1011,
   kIncludeBootBox = 1014,
+  kVerifyBox = 1042,
 
   // Progress page
   kDownloadBar = 1015,
@@ -44,6 +45,9 @@ enum ControlId : int32_t {
   kBurnPercent = 1018,
   kMessageLine1 = 1019,
   kMessageLine2 = 1020,
+  kVerifyTitle = 1043,
+  kVerifyBar = 1044,
+  kVerifyPercent = 1045,
 
   // Upload panel
   kOpenPortStep = 1037,

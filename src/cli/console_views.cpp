@@ -63,6 +63,14 @@ void ConsoleWizardView::SetBurnProgress(int32_t percent) {
   Console::Instance().Progress("Burn Flash", percent);
 }
 
+void ConsoleWizardView::SetBackupProgress(int32_t percent) {
+  Console::Instance().Progress("Backup", percent);
+}
+
+void ConsoleWizardView::SetVerifyProgress(int32_t percent) {
+  Console::Instance().Progress("Verify", percent);
+}
+
 void ConsoleWizardView::ShowMessage(const MessageBoxText& message) {
   Console::Instance().Message(message);
 }

@@ -24,7 +24,20 @@ struct Options {
   std::vector<std::string> chunkFiles;
   std::string dumpFile;
   std::string imageToWalk;
+  std::string restoreFile;
+  bool confirmed = false;
+  bool verify = false;
+  std::string backupFile;
+  bool changedOnly = false;
 };
+
+// The options that every write takes.
+void AddWriteOptions(CLI::App& write, Options& options) {
+  write.add_flag("--verify", options.verify,
+                 "after the burn, read back what was written and compare it");
+  write.add_option("--backup", options.backupFile,
+                   "first dump the whole flash into this file; nothing is written if that fails");
+}
 
 // setting.txt decides for the target's family, as it does for the wizard.
 bool ReadSettings(UpgradeSettingsRecord& settings) {
@@ -58,12 +71,21 @@ int main(int argc, char** argv) {
   write->add_option("IMAGE", options.image, "the image file (.abs or .bin)")->required();
   write->add_flag("--include-boot", options.includeBoot,
                   "also write the bootloader part (only when setting.txt offers it)");
+  write->add_flag("--changed-only", options.changedOnly,
+                  "send only the chunks that differ from what the box holds");
+  AddWriteOptions(*write, options);
   CLI::App* writeChunks =
       app.add_subcommand("write-chunks", "write single chunks from files of their own and burn");
   writeChunks
       ->add_option("CHUNK", options.chunkFiles,
                    "NAME_OR_ID=FILE: a chunk by its name or hexadecimal id, and its file")
       ->required();
+  AddWriteOptions(*writeChunks, options);
+  CLI::App* restore = app.add_subcommand(
+      "restore", "write a whole flash file back, bootloader included (write --include-boot)");
+  restore->add_option("FILE", options.restoreFile, "the flash file, as dump or --backup wrote it")
+      ->required();
+  restore->add_flag("--yes", options.confirmed, "do not ask for confirmation");
   CLI::App* dump = app.add_subcommand("dump", "read the target's flash into a file");
   dump->add_option("FILE", options.dumpFile, "the file to write")->required();
   CLI::App* imageInfo =
@@ -100,11 +122,18 @@ int main(int argc, char** argv) {
   if (info->parsed()) {
     return cli::RunInfo(session);
   }
+  cli::WriteOptions writeOptions{options.verify, std::nullopt, options.changedOnly};
+  if (!options.backupFile.empty()) {
+    writeOptions.backupPath = options.backupFile;
+  }
   if (write->parsed()) {
-    return cli::RunWrite(session, options.image, options.includeBoot);
+    return cli::RunWrite(session, options.image, options.includeBoot, writeOptions);
   }
   if (writeChunks->parsed()) {
-    return cli::RunWriteChunks(session, options.chunkFiles);
+    return cli::RunWriteChunks(session, options.chunkFiles, writeOptions);
+  }
+  if (restore->parsed()) {
+    return cli::RunRestore(session, options.restoreFile, options.confirmed);
   }
   return cli::RunDump(session, options.dumpFile);
 }

@@ -12,6 +12,7 @@
 #include "image/choose_chunk.h"
 #include "image/settings.h"
 #include "system_console.h"
+#include "workflow/changed_chunks.h"
 #include "workflow/download_worker.h"
 #include "workflow/upload_job.h"
 
@@ -156,6 +157,45 @@ ExitStatus ChooseFiles(const UpgradeJob& job, const UpgradeSettingsRecord& setti
   return kSucceeded;
 }
 
+// The whole-image choice narrowed to the chunks that differ from what the box holds, with one
+// line saying what is sent; the whole image when that can not be done; nothing when the box
+// already holds the image.
+std::optional<ChunkChoice> ChangedOnly(const UpgradeJob& job, const ChunkChoice& whole) {
+  Console& console = Console::Instance();
+  if (whole.includeBootloader) {
+    console.Line("writing the whole image: --include-boot sends every chunk");
+    return whole;
+  }
+  const ChangedChunks plan = PlanChangedChunks(job, whole.imagePath);
+  if (!plan.tablesMatch) {
+    console.Line("writing the whole image: " + plan.mismatch);
+    return whole;
+  }
+  if (plan.sentNames.empty()) {
+    console.Line("the box already holds this image: nothing to send");
+    return std::nullopt;
+  }
+  std::string names;
+  for (const std::string& name : plan.sentNames) {
+    names += " " + name;
+  }
+  console.Line("sending " + std::to_string(plan.sentNames.size()) + " of " +
+               std::to_string(plan.choice.selections.size()) + " chunks:" + names);
+  ChunkChoice changed = plan.choice;
+  changed.verifyAfterBurn = whole.verifyAfterBurn;
+  changed.backupPath = whole.backupPath;
+  return changed;
+}
+
+// Asks on the terminal; only "y" or "yes" goes ahead.
+bool ConfirmRestore(const std::string& file, const std::string& port) {
+  std::cerr << "Write " << file << " over the whole flash of the box on " << port
+            << ", its bootloader included? [y/N] " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
 }  // namespace
 
 ExitStatus RunInfo(const Session& session) {
@@ -167,7 +207,8 @@ ExitStatus RunInfo(const Session& session) {
   return kSucceeded;
 }
 
-ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader) {
+ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader,
+                    const WriteOptions& options) {
   if (includeBootloader && session.settings.includeBootOption == 0) {
     Complain(
         "setting.txt does not offer the bootloader ([Include_Boot]: 0): --include-boot "
@@ -178,10 +219,27 @@ ExitStatus RunWrite(const Session& session, const std::string& image, bool inclu
   if (!frame.Connect()) {
     return kFailed;
   }
-  return frame.Download({true, includeBootloader, image, {}}) ? kSucceeded : kFailed;
+  ChunkChoice choice{true, includeBootloader, image, {}, options.verify, options.backupPath};
+  if (options.changedOnly) {
+    const std::optional<ChunkChoice> changed = ChangedOnly(frame.Job(), choice);
+    if (!changed) {
+      return kSucceeded;  // the box already holds the image
+    }
+    choice = *changed;
+  }
+  return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
 }
 
-ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& args) {
+ExitStatus RunRestore(const Session& session, const std::string& file, bool confirmed) {
+  if (!confirmed && !ConfirmRestore(file, session.port.name)) {
+    Complain("restore not confirmed; the box is left as it is");
+    return kRefused;
+  }
+  return RunWrite(session, file, true, {});
+}
+
+ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& args,
+                          const WriteOptions& options) {
   const std::optional<std::vector<ChunkFile>> chunkFiles = ParseChunkFiles(args);
   if (!chunkFiles) {
     return kRefused;
@@ -190,7 +248,7 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
   if (!frame.Connect()) {
     return kFailed;
   }
-  ChunkChoice choice{false, false, {}, {}};
+  ChunkChoice choice{false, false, {}, {}, options.verify, options.backupPath};
   if (const ExitStatus chosen =
           ChooseFiles(frame.Job(), session.settings, *chunkFiles, choice.selections);
       chosen != kSucceeded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,23 @@ struct Session {
   UpgradeSettingsRecord settings;
 };
 
+// What a write does besides writing, when asked.
+struct WriteOptions {
+  bool verify = false;                    // read back and compare what was burnt
+  std::optional<std::string> backupPath;  // dump the whole flash into this file first
+  bool changedOnly = false;               // whole image only: send just the chunks that differ
+};
+
 // Each run connects to the target on the session's port, like the wizard's "Next".
 ExitStatus RunInfo(const Session& session);
-ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader);
+ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader,
+                    const WriteOptions& options);
 // chunkFiles: "NAME_OR_ID=FILE" each.
-ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& chunkFiles);
+ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& chunkFiles,
+                          const WriteOptions& options);
 ExitStatus RunDump(const Session& session, const std::string& file);
+// Writes a whole flash file back, bootloader included, once the user has confirmed it (or
+// confirmed is already true).
+ExitStatus RunRestore(const Session& session, const std::string& file, bool confirmed);
 
 }  // namespace cli

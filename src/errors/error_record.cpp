@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 
-const std::array<CodeText, 10> OperationNames = {{
+const std::array<CodeText, 11> OperationNames = {{
     {OP_COMTEST, "comtest"},
     {OP_VERSION, "version"},
     {OP_ADDRESS, "address"},
@@ -17,6 +17,7 @@ const std::array<CodeText, 10> OperationNames = {{
     {OP_BURN, "burn"},
     {OP_DUMP, "dump"},
     {OP_REBOOT, "reboot"},
+    {OP_VERIFY, "verify"},
 }};
 
 const std::array<CodeText, 9> StepNames = {{

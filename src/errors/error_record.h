@@ -19,6 +19,7 @@ enum Operation : int32_t {
   OP_BURN = 7,
   OP_DUMP = 8,
   OP_REBOOT = 9,
+  OP_VERIFY = 10,  // the read-back after a burn, when the user asked for it
 };
 
 // The step of the operation that failed: index into StepNames.
@@ -43,7 +44,7 @@ struct ErrorRecord {
   char remark3[256];  // stored, never printed
 };
 
-extern const std::array<CodeText, 10> OperationNames;
+extern const std::array<CodeText, 11> OperationNames;
 extern const std::array<CodeText, 9> StepNames;
 
 // The file every recorded failure is appended to, in the working directory.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "image/input_file.h"
+#include "platform/files.h"
 #include "platform/port_map.h"
 #include "protocol/protocol_version.h"
 
@@ -13,6 +16,7 @@ namespace {
 constexpr std::string_view kTransferFormatKey = "[TRANSFER_FORMAT2]:";
 constexpr std::string_view kIncludeBootKey = "[Include_Boot]:";
 constexpr std::string_view kChunkMaskedKey = "[Chunk_Masked]:";
+constexpr std::string_view kVerifyKey = "[Verify]:";
 // "[Zip]:" may stand in the file too; nothing depends on it, so it is not read.
 
 // Longer pieces, or more ids than there is room for, fail the load: silently dropping an id
@@ -151,6 +155,8 @@ bool ParseSettings(std::string_view text, UpgradeSettingsRecord& settings) {
     return false;
   }
   settings.includeBootOption = ReadDecimal(*includeBoot);
+  const auto verify = ValueAfterKey(text, kVerifyKey);
+  settings.verifyAfterBurn = verify && ReadDecimal(*verify) != 0;
   settings.maskedCount = 0;
   // The list may be empty, so its key may be the file's last bytes.
   const auto maskedList = TextAfterKey(text, kChunkMaskedKey);
@@ -167,6 +173,41 @@ bool LoadSettings(UpgradeSettingsRecord& settings) {
   }
   settings.text = std::move(*text);
   return true;
+}
+
+std::string WithVerifySetting(std::string_view text, bool verify) {
+  const std::string value = verify ? "1" : "0";
+  std::string updated(text);
+  const size_t key = updated.find(kVerifyKey);
+  if (key != std::string::npos) {
+    const size_t start = key + kVerifyKey.size();
+    const size_t end = updated.find_first_of("\r\n", start);
+    updated.replace(start, (end == std::string::npos ? updated.size() : end) - start, value);
+    return updated;
+  }
+  const std::string lineEnd = updated.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const size_t masked = updated.find(kChunkMaskedKey);
+  if (masked == std::string::npos) {
+    if (!updated.empty() && updated.back() != '\n') {
+      updated += lineEnd;
+    }
+    return updated + std::string(kVerifyKey) + value + lineEnd;
+  }
+  const size_t lineStart = updated.find_last_of('\n', masked);
+  const size_t at = lineStart == std::string::npos ? 0 : lineStart + 1;
+  updated.insert(at, std::string(kVerifyKey) + value + lineEnd);
+  return updated;
+}
+
+bool SaveVerifySetting(bool verify) {
+  const auto text = ReadWholeFile(kSettingsFileName);
+  if (!text) {
+    return false;
+  }
+  const std::string updated = WithVerifySetting(*text, verify);
+  return platform::ReplaceContents(kSettingsFileName,
+                                   std::span(reinterpret_cast<const uint8_t*>(updated.data()),
+                                             updated.size())) == platform::WriteResult::Written;
 }
 
 uint32_t TransferFormatVersion(const UpgradeSettingsRecord& settings) {

@@ -15,6 +15,8 @@ struct UpgradeSettingsRecord {
   int32_t includeBootOption = 0;  // "[Include_Boot]:", 0 hides "Include bootloader"
   uint32_t maskedChunks[kMaxMaskedChunks] = {};  // "[Chunk_Masked]:" ids, in file order
   int32_t maskedCount = 0;
+  // "[Verify]:", optional (an older file without it reads as 0): 1 ticks "Verify after burn".
+  bool verifyAfterBurn = false;
   std::string text;  // the whole file as loaded, for its "[COMn]:" port lines
 };
 
@@ -27,5 +29,12 @@ bool ParseSettings(std::string_view text, UpgradeSettingsRecord& settings);
 uint32_t TransferFormatVersion(const UpgradeSettingsRecord& settings);
 // Whether a chunk id is among the masked ones, which are never offered for a file of their own.
 bool IsMaskedChunk(const UpgradeSettingsRecord& settings, uint32_t id);
+// The settings text with "[Verify]:" set: its value replaced where the key stands, else a line
+// of its own put before "[Chunk_Masked]:", whose list runs to the end of the file.
+std::string WithVerifySetting(std::string_view text, bool verify);
+// Remembers the choice in setting.txt (working directory); false when the file can not be
+// rewritten.
+bool SaveVerifySetting(bool verify);
+
 // The device COMn stands for: the "[COMn]:" line of the loaded file, else the system's own.
 std::string PortDevice(const UpgradeSettingsRecord& settings, int32_t comNumber);

@@ -23,6 +23,10 @@ bool AppendText(const std::string& name, std::string_view text);
 // file. A FIFO or a device is opened without waiting and never as a terminal.
 bool CanWrite(const std::string& name, bool& created);
 
+// Removes the file when it is an empty regular file: one that CanWrite made for a job that then
+// failed, which must not be left behind looking like a result.
+void RemoveEmptyFile(const std::string& name);
+
 enum class WriteResult { Written, NotOpened, NotWritten };
 
 // Replaces what an existing file holds with bytes, and makes sure they are on the disk before

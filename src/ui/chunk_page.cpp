@@ -57,6 +57,10 @@ ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs, const UpgradeSetti
           &ChunkPage::OnUpdateAllClicked);
   connect(&controls_.Get<QPushButton>(kBrowseButton), &QPushButton::clicked, this,
           &ChunkPage::OnBrowse);
+  auto& verify = controls_.Get<QCheckBox>(kVerifyBox);
+  verify.setChecked(settings_.verifyAfterBurn);
+  // Remembered for the next time; a file that can not be rewritten only forgets it.
+  connect(&verify, &QCheckBox::clicked, this, [](bool ticked) { SaveVerifySetting(ticked); });
 }
 
 QTreeWidget& ChunkPage::List() const {
@@ -155,7 +159,8 @@ bool ChunkPage::ValidateSelection() {
 }
 
 ChunkChoice ChunkPage::Choice() const {
-  return ChunkChoice{updateAllChunks_, includeBootloader_, imagePath_, selections_};
+  return ChunkChoice{updateAllChunks_, includeBootloader_, imagePath_, selections_,
+                     controls_.Get<QCheckBox>(kVerifyBox).isChecked()};
 }
 
 std::vector<int32_t> ChunkPage::ItemChunkIndices() const {

@@ -5,13 +5,6 @@
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
-namespace {
-
-constexpr const char* kUploadFileFilter = "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|";
-constexpr const char* kUploadFileExtension = "abs";
-
-}  // namespace
-
 PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings,
                    std::shared_ptr<Link> line, QPushButton& wizardNext,
                    std::shared_ptr<UiGate> gate)
@@ -101,7 +94,7 @@ QPushButton& PortPage::DumpButton() const {
 }
 
 void PortPage::OnDump() {
-  const auto path = dialogs_.AskSaveFile(kUploadFileFilter, kUploadFileExtension);
+  const auto path = dialogs_.AskSaveFile(kFlashFileFilter, kFlashFileExtension);
   if (!path) {
     return;
   }

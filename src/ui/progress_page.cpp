@@ -10,15 +10,19 @@
 ProgressPage::ProgressPage(QWidget& parent)
     : QFrame(&parent), controls_(kProgressPageTemplate, *this, SinkPage(*this)) {}
 
-void ProgressPage::ResetProgress() {
+void ProgressPage::ResetProgress(bool verify) {
   for (const auto& [bar, label] :
-       {std::pair{kDownloadBar, kDownloadPercent}, std::pair{kBurnBar, kBurnPercent}}) {
+       {std::pair{kDownloadBar, kDownloadPercent}, std::pair{kBurnBar, kBurnPercent},
+        std::pair{kVerifyBar, kVerifyPercent}}) {
     auto& progress = controls_.Get<QProgressBar>(bar);
     auto& percent = controls_.Get<QLabel>(label);
     progress.show();
     progress.setRange(0, 100);
     percent.show();
     ShowPercent(progress, percent, 0);
+  }
+  for (const int32_t id : {kVerifyTitle, kVerifyBar, kVerifyPercent}) {
+    controls_.Find(id)->setVisible(verify);
   }
   SetMessageLine1("");
   SetMessageLine2("");
@@ -31,6 +35,15 @@ void ProgressPage::SetDownloadProgress(int32_t percent) {
 
 void ProgressPage::SetBurnProgress(int32_t percent) {
   ShowPercent(controls_.Get<QProgressBar>(kBurnBar), controls_.Get<QLabel>(kBurnPercent), percent);
+}
+
+void ProgressPage::SetVerifyProgress(int32_t percent) {
+  ShowPercent(controls_.Get<QProgressBar>(kVerifyBar), controls_.Get<QLabel>(kVerifyPercent),
+              percent);
+}
+
+void ProgressPage::SetBackupProgress(int32_t percent) {
+  SetMessageLine2(percent < 100 ? "Backup " + std::to_string(percent) + "%" : "Backup saved.");
 }
 
 void ProgressPage::SetMessageLine1(const std::string& text) {

@@ -12,10 +12,14 @@ class ProgressPage final : public QFrame {
  public:
   explicit ProgressPage(QWidget& parent);
 
-  // Both bars and labels back to 0, both message lines empty.
-  void ResetProgress();
+  // Every bar and label back to 0, both message lines empty; the verify bar shown only when the
+  // download is to verify.
+  void ResetProgress(bool verify);
   void SetDownloadProgress(int32_t percent);
   void SetBurnProgress(int32_t percent);
+  void SetVerifyProgress(int32_t percent);
+  // The copy of the flash taken before the download, on the second message line.
+  void SetBackupProgress(int32_t percent);
   void SetMessageLine1(const std::string& text);
   void SetMessageLine2(const std::string& text);
 

@@ -205,12 +205,17 @@ bool UpgradeWizard::StartDownload(const WorkerEvent* /*message*/) {
   if (!chunkPage_->ValidateSelection()) {
     return false;
   }
+  ChunkChoice choice = chunkPage_->Choice();
+  if (choice.verifyAfterBurn) {
+    // A copy of the flash as it is now, before anything is written; Cancel goes without one.
+    choice.backupPath = dialogs_.AskSaveFile(kFlashFileFilter, kFlashFileExtension);
+  }
   NextButton().setEnabled(false);
   BackButton().setEnabled(false);
   chunkPage_->hide();
-  progressPage_->ResetProgress();
+  progressPage_->ResetProgress(choice.verifyAfterBurn);
   progressPage_->show();
-  worker_ = StartDownloadWorker(FrameForJob(chunkPage_->Choice()));
+  worker_ = StartDownloadWorker(FrameForJob(std::move(choice)));
   return true;
 }
 
@@ -300,6 +305,14 @@ void QtWizardView::SetDownloadProgress(int32_t percent) {
 
 void QtWizardView::SetBurnProgress(int32_t percent) {
   gate_->Run([wizard = wizard_, percent] { wizard->Progress().SetBurnProgress(percent); });
+}
+
+void QtWizardView::SetBackupProgress(int32_t percent) {
+  gate_->Run([wizard = wizard_, percent] { wizard->Progress().SetBackupProgress(percent); });
+}
+
+void QtWizardView::SetVerifyProgress(int32_t percent) {
+  gate_->Run([wizard = wizard_, percent] { wizard->Progress().SetVerifyProgress(percent); });
 }
 
 void QtWizardView::ShowMessage(const MessageBoxText& message) {

@@ -131,6 +131,8 @@ class QtWizardView final : public WizardView {
   void SetPortStatusText(const std::string& text) override;
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
+  void SetBackupProgress(int32_t percent) override;
+  void SetVerifyProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
   void Post(WorkerMessage message, const UpgradeJob& job, std::optional<std::string> first,
             std::optional<std::string> second) override;

@@ -12,6 +12,7 @@
 #include "protocol/commands.h"
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
+#include "workflow/download_safeguards.h"
 #include "workflow/job_steps.h"
 
 namespace {
@@ -71,13 +72,11 @@ std::optional<std::vector<uint8_t>> Allocate(size_t size, uint8_t fill) {
   }
 }
 
-bool Refuse(WizardChannel& view, const MessageBoxText& message) {
-  view.ShowMessage(message);
-  return false;
-}
-
-bool RefuseRecorded(WorkerFrame& frame) {
-  return Refuse(*frame.view, RecordedFailure(*frame.link, MessageIcon::Warning));
+// A block sent, kept for the read-back when the user asked for one.
+void KeepForVerify(WorkerFrame& frame, uint32_t address, std::vector<uint8_t> bytes) {
+  if (frame.choice.verifyAfterBurn) {
+    frame.written.push_back({address, std::move(bytes)});
+  }
 }
 
 // Ends the download with its outcome text.
@@ -194,11 +193,18 @@ bool DownloadWorker(WorkerFrame& frame) {
     return PostFailureThenExplain(frame, turn, "serial port probe error!");
   }
   link.Sleep(kProbeToAddressPauseMs);
+  // Nothing is written unless the copy is safe on the disk.
+  if (frame.choice.backupPath && !BackUpFlash(frame)) {
+    return PostFailure(frame, turn, "Backup Failed!");
+  }
   if (!SendContents(frame, turn)) {
     return false;
   }
   if (!BurnImage(frame)) {
     return PostFailure(frame, turn, "Burn Flash Failed!");
+  }
+  if (frame.choice.verifyAfterBurn && !VerifyWritten(frame)) {
+    return PostFailure(frame, turn, "Verify Failed!");
   }
   EndJob(link, JobEnding::RebootAndClose, turn);
   frame.view->Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
@@ -236,8 +242,9 @@ bool DownloadWholeImage(WorkerFrame& frame) {
   const auto progress = [&view](int32_t percent) { view.SetDownloadProgress(percent); };
   if (TransferRaw(*frame.link, buffer->data(), job.burnLength, progress,
                   CancelFlagOf(*frame.link)) != RC_SUCCESS) {
-    return RefuseRecorded(frame);
+    return RefuseRecorded(*frame.link, *frame.view);
   }
+  KeepForVerify(frame, *start, std::move(*buffer));
   return true;
 }
 
@@ -254,7 +261,7 @@ bool DownloadChunks(WorkerFrame& frame) {
     }
     const uint32_t offset = chunk.id == kZeroMoveChunkId ? 0 : chunk.nextOffset;
     if (MoveChunk(*frame.link, chunk.id, offset) != RC_SUCCESS) {
-      return RefuseRecorded(frame);
+      return RefuseRecorded(*frame.link, *frame.view);
     }
   }
   return true;
@@ -291,9 +298,11 @@ bool SendChunk(WorkerFrame& frame, int32_t index) {
   };
   if (Transfer(*frame.link, block->data(), blockLength, progress, CancelFlagOf(*frame.link)) !=
       RC_SUCCESS) {
-    return RefuseRecorded(frame);
+    return RefuseRecorded(*frame.link, *frame.view);
   }
   job.bytesDone += static_cast<uint32_t>(blockLength);
+  KeepForVerify(frame, ChunkAddress(job.targetInfo, static_cast<uint32_t>(index)),
+                std::move(*block));
   return true;
 }
 
@@ -316,7 +325,7 @@ bool BurnImage(WorkerFrame& frame) {
   WizardChannel& view = *frame.view;
   const auto progress = [&view](int32_t percent) { view.SetBurnProgress(percent); };
   if (Burn(*frame.link, frame.job.burnLength, progress) != RC_SUCCESS) {
-    return RefuseRecorded(frame);
+    return RefuseRecorded(*frame.link, *frame.view);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "workflow/job_steps.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "errors/error_record.h"
@@ -25,10 +26,27 @@ MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {
                         icon};
 }
 
+bool Refuse(WizardChannel& view, const MessageBoxText& message) {
+  view.ShowMessage(message);
+  return false;
+}
+
+bool RefuseRecorded(Link& link, WizardChannel& view) {
+  return Refuse(view, RecordedFailure(link, MessageIcon::Warning));
+}
+
 CancelCheck CancelFlagOf(Link& link) {
   return [&link] { return link.GetCancelFlag(); };
 }
 
 ProgressCallback ProbeDots(WizardChannel& view) {
   return [&view](int32_t /*tryNumber*/) { view.SetPortStatusText(view.PortStatusText() + "."); };
+}
+
+std::optional<std::vector<uint8_t>> AllocateFlashBuffer() {
+  try {
+    return std::vector<uint8_t>(kUploadBufferSize);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }

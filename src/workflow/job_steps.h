@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "image/dialog_service.h"
 #include "protocol/command.h"
 #include "protocol/link.h"
@@ -30,8 +34,18 @@ void EndJob(Link& link, JobEnding ending, Link::Turn& turn);
 // application's name. The failure is taken: the line records afresh.
 MessageBoxText RecordedFailure(Link& link, MessageIcon icon);
 
+// Shows the message box and answers false, so that a failing step reads `return Refuse(...)`.
+bool Refuse(WizardChannel& view, const MessageBoxText& message);
+// The same with the line's recorded failure.
+bool RefuseRecorded(Link& link, WizardChannel& view);
+
 // The cancel check every job passes to the protocol: the line's cancel flag.
 CancelCheck CancelFlagOf(Link& link);
 
 // The probe's progress as the port page shows it: one more "." on its status line per try.
 ProgressCallback ProbeDots(WizardChannel& view);
+
+// The buffer a whole flash is dumped into: the most a target may send.
+inline constexpr int32_t kUploadBufferSize = 2097152;
+// Such a buffer, or nothing when memory is short.
+std::optional<std::vector<uint8_t>> AllocateFlashBuffer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,4 +29,8 @@ struct ChunkChoice {
   // Single chunks only: one entry per chunk of the target's table (same index); a chunk is
   // chosen when its path is present.
   std::vector<ChunkSelection> selections;
+  // Additions the user may ask for: read back and compare what was written after the burn, and
+  // keep a copy of the whole flash in this file before anything is written.
+  bool verifyAfterBurn = false;
+  std::optional<std::string> backupPath{};
 };

@@ -1,7 +1,6 @@
 #include "workflow/upload_job.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
@@ -27,14 +26,6 @@ constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Warning", Messa
 constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
 constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
-
-std::optional<std::vector<uint8_t>> AllocateUploadBuffer() {
-  try {
-    return std::vector<uint8_t>(kUploadBufferSize);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -86,7 +77,9 @@ void UploadJob::UploadThread(const std::shared_ptr<UploadJob>& upload) {
     upload->view_.ShowFinishButton();
   } else if (started) {
     ComClose(upload->link_->Port());
-    upload->RemoveUnusedOutput();
+    if (!upload->createdOutput_.empty()) {
+      platform::RemoveEmptyFile(upload->createdOutput_);
+    }
   }
   upload->EndCancelling();
 }
@@ -130,7 +123,7 @@ bool UploadJob::RunUpload() {
     return false;
   }
   view_.ShowStep(UploadStep::StartUpload);
-  std::optional<std::vector<uint8_t>> buffer = AllocateUploadBuffer();
+  std::optional<std::vector<uint8_t>> buffer = AllocateFlashBuffer();
   if (!buffer) {
     view_.ShowMessage(kCannotAllocate);
     return false;
@@ -159,15 +152,6 @@ bool UploadJob::RunUpload() {
   }
   view_.ShowStep(UploadStep::UploadFinished);
   return true;
-}
-
-void UploadJob::RemoveUnusedOutput() {
-  std::error_code ignored;
-  const std::filesystem::path created = platform::FilePath(createdOutput_);
-  if (!createdOutput_.empty() && std::filesystem::is_regular_file(created, ignored) &&
-      std::filesystem::is_empty(created, ignored)) {
-    std::filesystem::remove(created, ignored);
-  }
 }
 
 void UploadJob::ShowSaveStep() {

@@ -12,9 +12,6 @@
 #include "workflow/view_channel.h"
 #include "workflow/worker_thread.h"
 
-// The upload buffer: the most a target may dump.
-inline constexpr int32_t kUploadBufferSize = 2097152;
-
 // One upload job: the output file, the line and port it reads from, the target's flash
 // information and the worker that dumps the flash into the file, talking to the upload panel
 // through an UploadView. The panel creates one per "Dump" (always through std::make_shared: the
@@ -68,14 +65,12 @@ class UploadJob : public std::enable_shared_from_this<UploadJob> {
   void EndCancelling();
   bool Cancelled();
 
-  // The output file was made by the writability test, not by the user: a failed upload
-  // removes it again rather than leave an empty file that looks like a dump.
-  void RemoveUnusedOutput();
-
   std::string outputPath_;
   std::shared_ptr<Link> link_;
   platform::PortChoice port_;
-  std::string createdOutput_;  // the file the writability test made; empty when it made none
+  // The file the writability test made, not the user: a failed upload removes it again rather
+  // than leave an empty file that looks like a dump. Empty when the test made none.
+  std::string createdOutput_;
   TargetInfo flashInfo_{};
   UploadChannel view_;
   WorkerThread worker_;

@@ -23,6 +23,18 @@ void WizardChannel::SetBurnProgress(int32_t percent) {
   }
 }
 
+void WizardChannel::SetBackupProgress(int32_t percent) {
+  if (const auto view = Lock()) {
+    view->SetBackupProgress(percent);
+  }
+}
+
+void WizardChannel::SetVerifyProgress(int32_t percent) {
+  if (const auto view = Lock()) {
+    view->SetVerifyProgress(percent);
+  }
+}
+
 void WizardChannel::ShowMessage(const MessageBoxText& message) {
   if (const auto view = Lock()) {
     view->ShowMessage(message);

@@ -48,6 +48,8 @@ class WizardChannel final : public WizardView, public DetachableView<WizardView>
   void SetPortStatusText(const std::string& text) override;
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
+  void SetBackupProgress(int32_t percent) override;
+  void SetVerifyProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
   void Post(WorkerMessage message, const UpgradeJob& job,
             std::optional<std::string> first = std::nullopt,

@@ -26,6 +26,10 @@ class WizardView {
   // The progress page's download bar and burn bar, each with its percentage.
   virtual void SetDownloadProgress(int32_t percent) = 0;
   virtual void SetBurnProgress(int32_t percent) = 0;
+  // The copy of the flash taken before a download, and the read-back after its burn, when the
+  // user asked for them.
+  virtual void SetBackupProgress(int32_t percent) = 0;
+  virtual void SetVerifyProgress(int32_t percent) = 0;
   // A message box with one OK button; returns when the user has closed it.
   virtual void ShowMessage(const MessageBoxText& message) = 0;
   // One of the four final messages, with a copy of the job as the worker left it (after a

@@ -63,7 +63,7 @@ TEST_F(ErrorRecordTest, KeepsAllThreeRemarksButPrintsOnlyTheFirst) {
 }
 
 TEST_F(ErrorRecordTest, OutOfTableNumbersPrintAsEmptyNames) {
-  const ErrorRecord record{10, 9, 24, "r", "", ""};
+  const ErrorRecord record{11, 9, 24, "r", "", ""};
   ErrorText text;
   FormatError(text, record);
   EXPECT_EQ(Text(text), "Module:\t\t\nOperate:\t\nError:\t\t\nRemark:\t\tr\n");
@@ -101,12 +101,14 @@ TEST(LookupText, FindsTextsAndLeavesTheBufferAloneOtherwise) {
   name.fill('\0');
   name[0] = 'k';
   EXPECT_FALSE(LookupResultText(24, name));
-  EXPECT_FALSE(LookupOperationName(10, name));
+  EXPECT_FALSE(LookupOperationName(11, name));
   EXPECT_FALSE(LookupStepName(-1, name));
   EXPECT_STREQ(name.data(), "k");
 
   EXPECT_TRUE(LookupOperationName(5, name));
   EXPECT_STREQ(name.data(), "transferraw");
+  EXPECT_TRUE(LookupOperationName(OP_VERIFY, name));
+  EXPECT_STREQ(name.data(), "verify");
   EXPECT_TRUE(LookupStepName(8, name));
   EXPECT_STREQ(name.data(), "User operate");
 }

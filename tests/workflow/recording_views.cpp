@@ -71,6 +71,14 @@ void RecordingWizardView::SetBurnProgress(int32_t percent) {
   Record("burn:" + std::to_string(percent));
 }
 
+void RecordingWizardView::SetBackupProgress(int32_t percent) {
+  Record("backup:" + std::to_string(percent));
+}
+
+void RecordingWizardView::SetVerifyProgress(int32_t percent) {
+  Record("verify:" + std::to_string(percent));
+}
+
 void RecordingWizardView::ShowMessage(const MessageBoxText& message) {
   Record(BoxEvent(message));
 }

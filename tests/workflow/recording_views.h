@@ -12,7 +12,8 @@
 namespace workflow_test {
 
 // Every call a worker makes on the wizard, in order, as one line each:
-//   "status:<text>", "download:<p>", "burn:<p>", "box:<caption>|<icon>|<text>",
+//   "status:<text>", "download:<p>", "burn:<p>", "backup:<p>", "verify:<p>",
+//   "box:<caption>|<icon>|<text>",
 //   "post:<message>|<first or ->|<second or ->".
 class RecordingWizardView final : public WizardView {
  public:
@@ -20,6 +21,8 @@ class RecordingWizardView final : public WizardView {
   void SetPortStatusText(const std::string& text) override;
   void SetDownloadProgress(int32_t percent) override;
   void SetBurnProgress(int32_t percent) override;
+  void SetBackupProgress(int32_t percent) override;
+  void SetVerifyProgress(int32_t percent) override;
   void ShowMessage(const MessageBoxText& message) override;
   void Post(WorkerMessage message, const UpgradeJob& job, std::optional<std::string> first,
             std::optional<std::string> second) override;
