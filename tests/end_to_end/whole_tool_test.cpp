@@ -72,5 +72,26 @@ std::string RowName(const testing::TestParamInfo<Row>& row) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, WholeToolTest, testing::ValuesIn(AllRows()), RowName);
 
+// A write that keeps a copy of the flash first and reads back what it burnt.
+TEST(WholeToolSafeguards, WriteWithVerifyAndBackup) {
+  const LineCase line{33, 115200};
+  test_support::TempWorkDir dir;
+  dir.WriteFile("setting.txt", test_support::SettingsFor(line));
+  const SmallFlash flash;
+  flash.WriteFiles(dir.Path());
+  SimulatedBox box(dir.Path() / "flash.bin", test_support::BoxOptions(line));
+  const Finished run =
+      RunProgram(BuiltProgram("src/cli/stbflash-cli"),
+                 {"--port", box.Link(), "write", "--verify", "--backup", "before.bin", "new.abs"});
+  ASSERT_FALSE(run.hung) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* report : {"Backup: 100%", "Burn Flash: 100%", "Verify: 100%"}) {
+    EXPECT_THAT(run.err, testing::HasSubstr(report));
+  }
+  EXPECT_EQ(test_support::ReadBytes(dir.Path() / "before.bin"), flash.Old());
+  box.Stop();
+  EXPECT_EQ(box.SavedFlash(), flash.AfterWholeImage(false));
+}
+
 }  // namespace
 }  // namespace end_to_end_test

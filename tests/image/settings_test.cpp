@@ -169,6 +169,68 @@ TEST(LoadSettings, ReadsSettingTxtOfTheWorkingDirectory) {
   EXPECT_FALSE(LoadSettings(settings));
 }
 
+// "[Verify]:" is optional: an older file loads as before, with the box unticked.
+TEST(VerifySetting, IsReadWhenPresent) {
+  constexpr std::string_view kRequired = "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n";
+  for (const auto& [verify, expected] :
+       {std::pair{"", false}, std::pair{"[Verify]:1\n", true}, std::pair{"[Verify]:0\n", false}}) {
+    SCOPED_TRACE(verify);
+    UpgradeSettingsRecord settings;
+    ASSERT_TRUE(
+        ParseSettings(std::string(kRequired) + verify + "[Chunk_Masked]:4FB0100,", settings));
+    EXPECT_EQ(settings.verifyAfterBurn, expected);
+    EXPECT_EQ(settings.maskedCount, 1);
+  }
+}
+
+struct VerifyLineCase {
+  const char* name;
+  const char* before;
+  bool verify;
+  const char* after;
+};
+
+void PrintTo(const VerifyLineCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class WithVerifySettingTest : public testing::TestWithParam<VerifyLineCase> {};
+
+TEST_P(WithVerifySettingTest, SetsTheKeyAndKeepsEverythingElse) {
+  const VerifyLineCase& c = GetParam();
+  const std::string after = WithVerifySetting(c.before, c.verify);
+  EXPECT_EQ(after, c.after);
+  UpgradeSettingsRecord before;
+  UpgradeSettingsRecord updated;
+  const bool loads = ParseSettings(c.before, before);
+  ASSERT_EQ(ParseSettings(after, updated), loads) << "a file loads as it did";
+  if (loads) {
+    EXPECT_EQ(updated.verifyAfterBurn, c.verify);
+    EXPECT_EQ(updated.maskedCount, before.maskedCount);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WithVerifySettingTest,
+    testing::Values(
+        VerifyLineCase{"InsertedBeforeTheMaskedList",
+                       "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:4FB0100,\n", true,
+                       "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Verify]:1\n"
+                       "[Chunk_Masked]:4FB0100,\n"},
+        VerifyLineCase{"ValueReplacedWhereItStands",
+                       "[TRANSFER_FORMAT2]:2\r\n[Verify]: 1\r\n[Include_Boot]:1\r\n"
+                       "[Chunk_Masked]:",
+                       false,
+                       "[TRANSFER_FORMAT2]:2\r\n[Verify]:0\r\n[Include_Boot]:1\r\n"
+                       "[Chunk_Masked]:"},
+        VerifyLineCase{"WindowsLineEndsKept",
+                       "[TRANSFER_FORMAT2]:2\r\n[Include_Boot]:1\r\n[Chunk_Masked]:4FB0100,", true,
+                       "[TRANSFER_FORMAT2]:2\r\n[Include_Boot]:1\r\n[Verify]:1\r\n"
+                       "[Chunk_Masked]:4FB0100,"},
+        VerifyLineCase{"AppendedWithoutAMaskedList", "[TRANSFER_FORMAT2]:2", true,
+                       "[TRANSFER_FORMAT2]:2\n[Verify]:1\n"}),
+    image_test::CaseName());
+
 TEST(IsMaskedChunk, LooksOnlyAtTheCountedIds) {
   UpgradeSettingsRecord settings;
   settings.maskedChunks[0] = 0x01FE0200;

@@ -84,6 +84,23 @@ TEST_F(ChunkPageTest, BootloaderBoxFollowsTheSetting) {
   EXPECT_FALSE(Box(kIncludeBootBox).isChecked());
 }
 
+TEST_F(ChunkPageTest, VerifyBoxStartsFromTheSettingsAndIsRemembered) {
+  dir.WriteFile("setting.txt", ui_test::SettingsText(1, ""));
+  settings.verifyAfterBurn = true;
+  ChunkPage remembering(host, dialogs, settings);
+  auto& verify = remembering.Controls().Get<QCheckBox>(kVerifyBox);
+  EXPECT_TRUE(verify.isChecked());
+  EXPECT_TRUE(remembering.Choice().verifyAfterBurn);
+  verify.click();
+  EXPECT_FALSE(remembering.Choice().verifyAfterBurn);
+  UpgradeSettingsRecord reloaded;
+  ASSERT_TRUE(LoadSettings(reloaded));
+  EXPECT_FALSE(reloaded.verifyAfterBurn);
+  verify.click();
+  ASSERT_TRUE(LoadSettings(reloaded));
+  EXPECT_TRUE(reloaded.verifyAfterBurn);
+}
+
 TEST_F(ChunkPageTest, NoChunksKeepTheOldList) {
   EXPECT_FALSE(page.FillChunkList(target.chunks, 0, {}));
   EXPECT_EQ(page.List().topLevelItemCount(), 3);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -184,6 +185,30 @@ TEST_F(WizardTest, AcceptedChoiceStartsTheDownloadOnAResetProgressPage) {
   EXPECT_EQ(ProgressLine(kMessageLine1), "Open Serail Port Failed");
   EXPECT_EQ(ProgressLine(kMessageLine2), "");
   ExpectButtons(true, false);
+}
+
+TEST_F(WizardTest, VerifyOffersABackupAndShowsItsBar) {
+  ConnectDone();
+  ChooseImage();
+  wizard->Chunks().Controls().Get<QCheckBox>(kVerifyBox).click();
+  dialogs.saveAnswers.push_back((dir.Path() / "before.abs").string());
+  wizard->NextButton().click();
+  ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.saveRequests[0],
+            "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin| ext=abs");
+  for (const int32_t id : {kVerifyTitle, kVerifyBar, kVerifyPercent}) {
+    EXPECT_FALSE(wizard->Progress().Controls().Find(id)->isHidden()) << id;
+  }
+  ASSERT_TRUE(
+      ui_test::WaitUntil([this] { return wizard->BackButton().isEnabled(); }, kWorkerWaitMs));
+}
+
+TEST_F(WizardTest, WithoutVerifyThereIsNoBackupAndNoVerifyBar) {
+  FailDownload();
+  EXPECT_TRUE(dialogs.saveRequests.empty());
+  for (const int32_t id : {kVerifyTitle, kVerifyBar, kVerifyPercent}) {
+    EXPECT_TRUE(wizard->Progress().Controls().Find(id)->isHidden()) << id;
+  }
 }
 
 // "Back" in every state that has it, and where it leads.

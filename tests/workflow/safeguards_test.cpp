@@ -1,0 +1,206 @@
+// What a download does besides writing when asked: the read-back after the burn, the copy of
+// the flash before anything is written, and sending only the chunks that changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "box_fixture.h"
+#include "support/error_block.h"
+#include "workflow/changed_chunks.h"
+#include "workflow/download_worker.h"
+
+namespace workflow_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+const std::string kSuccess =
+    PostEvent(UM_DOWNLOAD_DONE, "Success to Download.", "press \"Back\" to upgrade other.");
+
+std::string Move(uint32_t id, uint32_t offset) {
+  return "move " + std::to_string(id) + " " + std::to_string(offset);
+}
+
+std::string Dump(uint32_t address, size_t count) {
+  return "dump " + std::to_string(address) + " " + std::to_string(count);
+}
+
+class SafeguardTest : public BoxFixture {
+ protected:
+  void StartConnected(sim::Config config = {}) {
+    StartBox(config);
+    Connect();
+    view_ = std::make_shared<RecordingWizardView>();
+    channel_ = std::make_shared<WizardChannel>(view_);
+  }
+
+  bool Download(ChunkChoice choice) {
+    WorkerFrame frame = Frame(std::move(choice));
+    return DownloadWorker(frame);
+  }
+
+  ChunkChoice WholeImage(const std::vector<uint8_t>& image) {
+    return {true, true, WriteFile("new.abs", image), {}};
+  }
+
+  // The kernel chunk alone, from an image that holds it.
+  ChunkChoice KernelFrom(const std::vector<uint8_t>& image) {
+    ChunkChoice choice;
+    choice.updateAllChunks = false;
+    choice.selections.resize(offsets_.size());
+    const uint32_t extent = offsets_[3] - offsets_[2];
+    choice.selections[2] = {WriteFile("new.abs", image), offsets_[2], int32_t(extent), 1};
+    return choice;
+  }
+
+  const std::vector<uint32_t> offsets_ = ChunkOffsets(StandardChunks());
+  const std::vector<uint8_t> newImage_ = sim::BuildImage(StandardChunks(7));
+};
+
+class VerifyTest : public SafeguardTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  sim::Config Version() const {
+    sim::Config config;
+    config.version = GetParam();
+    config.announceVersion = GetParam() > 32;
+    // The smallest flash: below the packet version the read-back is a dump of all of it.
+    config.flashType = 1;
+    return config;
+  }
+  void SetUp() override {
+    // The line speaks the version the box does: 16 as setting.txt would choose it.
+    link_->SetProtocolVersion(GetParam() == 16 ? 16 : 32);
+  }
+};
+
+TEST_P(VerifyTest, AWholeImageReadsBackAsSent) {
+  StartConnected(Version());
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.verifyAfterBurn = true;
+  EXPECT_TRUE(Download(choice));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_EQ(view_->Bar("verify").back(), 100);
+  EXPECT_EQ(box_->Flash(), FlashWith(0, newImage_));
+  const std::string readBack = GetParam() == 16 ? "dump" : Dump(0, newImage_.size());
+  EXPECT_THAT(DownloadCommands(),
+              ElementsAre("address 0", "transferraw " + std::to_string(newImage_.size()), "burn",
+                          readBack, "reboot"));
+}
+
+TEST_P(VerifyTest, AChunkReadsBackAsSent) {
+  StartConnected(Version());
+  ChunkChoice choice = KernelFrom(newImage_);
+  choice.verifyAfterBurn = true;
+  EXPECT_TRUE(Download(choice));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  const std::vector<std::string> commands = DownloadCommands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2],
+            GetParam() == 16 ? "dump" : Dump(offsets_[2], offsets_[3] - offsets_[2]));
+}
+
+TEST_P(VerifyTest, ACorruptBurnIsCaughtWithItsAddressAndChunk) {
+  sim::Config config = Version();
+  const uint32_t wrong = offsets_[2] + 300;
+  config.faults.corruptBurnAddress = wrong;
+  StartConnected(config);
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.verifyAfterBurn = true;
+  EXPECT_FALSE(Download(choice));
+  char text[64];
+  std::snprintf(text, sizeof text, "Verify failed at 0x%08X (chunk \"kernel\").", wrong);
+  EXPECT_THAT(view_->Outcome(), ElementsAre(BoxEvent({text, "Error", MessageIcon::Error}),
+                                            PostEvent(UM_DOWNLOAD_FAILED, "Verify Failed!")));
+  char remark[32];
+  std::snprintf(remark, sizeof remark, "Flash differs at 0x%08X", wrong);
+  EXPECT_EQ(dir_.ReadFile(kErrorLogName),
+            test_support::AsTextFile(
+                test_support::ErrorBlock(OP_VERIFY, STEP_CHECK_RESULT, RC_BURN_ERROR, remark)));
+  EXPECT_EQ(DownloadCommands().back(), "reboot") << "rebooted as after any failed download";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VerifyTest, testing::Values(16u, 32u, 33u));
+
+TEST_F(SafeguardTest, TheBackupHoldsTheOldFlashAndComesFirst) {
+  StartConnected();
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.backupPath = (dir_.Path() / "before.abs").string();
+  EXPECT_TRUE(Download(choice));
+  EXPECT_EQ(dir_.ReadFile("before.abs"), std::string(flash_.begin(), flash_.end()));
+  EXPECT_THAT(DownloadCommands(),
+              ElementsAre("dump 0 0", "address 0",
+                          "transferraw " + std::to_string(newImage_.size()), "burn", "reboot"));
+  EXPECT_EQ(view_->Bar("backup").back(), 100);
+  EXPECT_EQ(box_->Flash(), FlashWith(0, newImage_));
+}
+
+TEST_F(SafeguardTest, AFailedBackupWritesNothing) {
+  sim::Config config;
+  config.faults.silentAfterKiB = 2;
+  StartConnected(config);
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.backupPath = (dir_.Path() / "before.abs").string();
+  EXPECT_FALSE(Download(choice));
+  const std::vector<std::string> outcome = view_->Outcome();
+  ASSERT_EQ(outcome.size(), 2u);
+  EXPECT_THAT(outcome[0], testing::StartsWith("box:|warning|Module:\t\tdump\n"));
+  EXPECT_EQ(outcome[1], PostEvent(UM_DOWNLOAD_FAILED, "Backup Failed!"));
+  EXPECT_THAT(DownloadCommands(), ElementsAre("dump 0 0"));
+  EXPECT_EQ(box_->Flash(), flash_);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "before.abs"))
+      << "no empty file is left to look like a copy";
+}
+
+// An image that differs from the box only in the kernel chunk.
+std::vector<sim::ChunkDescription> WithNewKernel() {
+  std::vector<sim::ChunkDescription> chunks = StandardChunks();
+  chunks[2].payloadSeed = 99;
+  return chunks;
+}
+
+TEST_F(SafeguardTest, ChangedOnlySendsTheChangedChunkAndThoseWithoutACrc) {
+  StartConnected();
+  const std::vector<uint8_t> image = sim::BuildImage(WithNewKernel());
+  const ChangedChunks plan = PlanChangedChunks(job_, WriteFile("new.abs", image));
+  ASSERT_TRUE(plan.tablesMatch) << plan.mismatch;
+  EXPECT_THAT(plan.sentNames, ElementsAre("config", "kernel", "root"));
+  EXPECT_TRUE(Download(plan.choice));
+  EXPECT_THAT(DownloadCommands(),
+              ElementsAre("address 0", Move(kBootChunkId, offsets_[1]),
+                          "transfer " + std::to_string(StandardChunks()[1].payloadSize + 128),
+                          "transfer " + std::to_string(offsets_[3] - offsets_[2]),
+                          "transfer " + std::to_string(offsets_[4] - offsets_[3]), Move(kDataId, 0),
+                          "burn", "reboot"));
+  EXPECT_EQ(box_->Flash(), FlashWith(0, image));
+}
+
+TEST_F(SafeguardTest, ChangedOnlyTrustsNoStaleCrc) {
+  sim::Config config;
+  config.faults.staleCrcs = true;
+  StartConnected(config);
+  const ChangedChunks plan =
+      PlanChangedChunks(job_, WriteFile("new.abs", sim::BuildImage(StandardChunks())));
+  ASSERT_TRUE(plan.tablesMatch);
+  EXPECT_THAT(plan.sentNames, ElementsAre("config", "kernel", "root", "data"));
+}
+
+TEST_F(SafeguardTest, ChangedOnlyNeedsTheBoxsChunkTable) {
+  StartConnected();
+  std::vector<sim::ChunkDescription> moved = StandardChunks();
+  moved[2].payloadSize += 4096;  // the kernel grows past its place
+  const ChangedChunks plan = PlanChangedChunks(job_, WriteFile("new.abs", sim::BuildImage(moved)));
+  EXPECT_FALSE(plan.tablesMatch);
+  EXPECT_THAT(plan.mismatch, testing::HasSubstr("kernel"));
+
+  std::vector<sim::ChunkDescription> fewer = StandardChunks();
+  fewer.pop_back();
+  const ChangedChunks shorter =
+      PlanChangedChunks(job_, WriteFile("fewer.abs", sim::BuildImage(fewer)));
+  EXPECT_FALSE(shorter.tablesMatch);
+  EXPECT_EQ(shorter.mismatch, "the image has 4 chunks, the box 5");
+}
+
+}  // namespace
+}  // namespace workflow_test
