@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <system_error>
 
 extern char** environ;
 
@@ -111,6 +114,34 @@ std::optional<Simulator> StartSimulator(const std::vector<std::string>& options)
 Exited StopSimulator(const Simulator& simulator) {
   kill(simulator.pid, SIGTERM);
   return WaitForExit(simulator.pid);
+}
+
+WorkDir::WorkDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "stbflash-bench.XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  path_ = pattern;
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(path_);
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
 }
 
 }  // namespace bench

@@ -42,4 +42,22 @@ std::optional<Simulator> StartSimulator(const std::vector<std::string>& options)
 // Stops stbsim; it has saved its flash (if asked to) when this returns.
 Exited StopSimulator(const Simulator& simulator);
 
+// A fresh working directory for setting.txt, the images and the tool's log, current for the
+// object's lifetime and removed at the end.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+void WriteFile(const std::string& name, const std::string& bytes);
+// The file's bytes; empty when it can not be read.
+std::string ReadFile(const std::string& name);
+
 }  // namespace bench

@@ -7,18 +7,13 @@
 // package answered by one byte, so nothing but the image crosses the line between packages
 // and its line time (about 25 s) dwarfs the connect, the probes, the command pauses and the
 // burn around it. The transfer form of setting.txt plays no part in it.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "bench_programs.h"
@@ -39,31 +34,6 @@ constexpr const char* kSuccess = "Success to Download.";
 
 using Clock = std::chrono::steady_clock;
 
-// A fresh working directory for setting.txt, the images and the tool's log; removed at the end.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cpu_during_transfer.XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
 // A bootloader chunk and one data chunk that fills the rest of 256 KiB.
 std::vector<uint8_t> Image(uint8_t seed) {
   sim::ChunkDescription boot;
@@ -81,18 +51,6 @@ std::vector<uint8_t> Image(uint8_t seed) {
   data.payloadSeed = static_cast<uint8_t>(seed + 1);
   const sim::ChunkDescription chunks[] = {boot, data};
   return sim::BuildImage(chunks);
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-  file.seekg(0);
-  file.read(bytes.data(), std::streamsize(bytes.size()));
-  return bytes;
 }
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -135,12 +93,12 @@ std::optional<Job> RunTool(const std::string& port) {
 
 // The job counts only when the tool reported success and the box's flash holds the image.
 bool Succeeded(const Job& job, const std::string& image) {
-  const std::string report = ReadFile("cli.err");
+  const std::string report = bench::ReadFile("cli.err");
   if (job.tool.status != 0 || report.find(kSuccess) == std::string::npos) {
     std::fprintf(stderr, "the write failed (exit status %d):\n%s", job.tool.status, report.c_str());
     return false;
   }
-  if (!ReadFile("saved.bin").starts_with(image)) {
+  if (!bench::ReadFile("saved.bin").starts_with(image)) {
     std::fprintf(stderr, "the box's flash does not hold the image after the write\n");
     return false;
   }
@@ -164,9 +122,9 @@ void Print(const Job& job, const bench::Exited& box) {
 
 int Measure() {
   const std::string image = Text(Image(2));
-  WriteFile("setting.txt", kSettings);
-  WriteFile("flash.bin", Text(Image(1)));
-  WriteFile("new.abs", image);
+  bench::WriteFile("setting.txt", kSettings);
+  bench::WriteFile("flash.bin", Text(Image(1)));
+  bench::WriteFile("new.abs", image);
   const std::optional<bench::Simulator> simulator = bench::StartSimulator(
       {"--baud", std::to_string(kBaudRate), "--flash", "flash.bin", "--save", "saved.bin"});
   if (!simulator) {
@@ -184,6 +142,6 @@ int Measure() {
 }  // namespace
 
 int main() {
-  const WorkDir dir;
+  const bench::WorkDir dir;
   return Measure();
 }
