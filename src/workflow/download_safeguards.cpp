@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,8 @@ namespace {
 constexpr FixedMessageBox kCannotOpenBackup{"Can not open file!", "Error", MessageIcon::Error};
 constexpr FixedMessageBox kCannotWriteBackup{"Can not write file!", "Error", MessageIcon::Error};
 constexpr FixedMessageBox kNoMemory{"Can not allocate memory!", "Error", MessageIcon::None};
+constexpr FixedMessageBox kBackupOverSource{
+    "The backup file is a file to be written: choose another one.", "Error", MessageIcon::Error};
 
 uint32_t ChunkCount(const TargetInfo& info) {
   return std::min(info.chunkCount, kMaxChunks);
@@ -124,6 +127,23 @@ bool VerifyBlockByBlock(WorkerFrame& frame) {
   return true;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(platform::FilePath(a), platform::FilePath(b), ignored);
+}
+
+// Whether the backup would replace a file the download reads afterwards: the copy of the old
+// flash would then be written back instead.
+bool BackupOverwritesASource(const ChunkChoice& choice) {
+  const std::string& backup = *choice.backupPath;
+  if (choice.updateAllChunks) {
+    return SameFile(backup, choice.imagePath);
+  }
+  return std::ranges::any_of(choice.selections, [&backup](const ChunkSelection& selection) {
+    return selection.path && SameFile(backup, *selection.path);
+  });
+}
+
 }  // namespace
 
 uint32_t ChunkAddress(const TargetInfo& info, uint32_t index) {
@@ -138,6 +158,9 @@ bool BackUpFlash(WorkerFrame& frame) {
   Link& link = *frame.link;
   WizardChannel& view = *frame.view;
   const std::string& path = *frame.choice.backupPath;
+  if (BackupOverwritesASource(frame.choice)) {
+    return Refuse(view, kBackupOverSource);
+  }
   bool created = false;
   if (!platform::CanWrite(path, created)) {
     return Refuse(view, kCannotOpenBackup);

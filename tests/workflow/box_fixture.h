@@ -29,6 +29,11 @@ std::vector<sim::ChunkDescription> StandardChunks(uint8_t seed = 1);
 // Payload bytes of a chunk built with this size and seed.
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed);
 
+// "move" as the box logs it, for a chunk kept in place.
+inline std::string MoveCommand(uint32_t id, uint32_t offset) {
+  return "move " + std::to_string(id) + " " + std::to_string(offset);
+}
+
 // Where each chunk of an image starts.
 std::vector<uint32_t> ChunkOffsets(const std::vector<sim::ChunkDescription>& chunks);
 

@@ -14,13 +14,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-const std::string kSuccess =
-    PostEvent(UM_DOWNLOAD_DONE, "Success to Download.", "press \"Back\" to upgrade other.");
-
-std::string Move(uint32_t id, uint32_t offset) {
-  return "move " + std::to_string(id) + " " + std::to_string(offset);
-}
-
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
@@ -91,7 +84,7 @@ TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
   EXPECT_EQ(done_.burnLength, int32_t(image.size()));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
 }
 
 TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
@@ -105,7 +98,7 @@ TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
   EXPECT_EQ(done_.burnLength, int32_t(image.size() - start));
   EXPECT_EQ(view_->Bar("download").back(), 100);
   EXPECT_EQ(view_->Bar("burn").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
 }
 
 TEST_F(DownloadWorkerTest, WholeImageIsSentUnexaminedEvenWhenItIsNoImage) {
@@ -121,11 +114,11 @@ TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {
   const std::vector<uint8_t> payload = Pattern(2500, 9);
   const uint32_t extent = Extent(2);
   EXPECT_TRUE(Download(Chunks({{2, {WriteFile("kernel.bin", payload), 0, int32_t(extent), 0}}})));
-  EXPECT_THAT(
-      DownloadCommands(),
-      ElementsAre("address 0", Move(kBootChunkId, offsets_[1]), Move(kZeroMoveChunkId, 0),
-                  "transfer " + std::to_string(extent), Move(kRootId, offsets_[4] - offsets_[3]),
-                  Move(kDataId, 0), "burn", "reboot"));
+  EXPECT_THAT(DownloadCommands(),
+              ElementsAre("address 0", MoveCommand(kBootChunkId, offsets_[1]),
+                          MoveCommand(kZeroMoveChunkId, 0), "transfer " + std::to_string(extent),
+                          MoveCommand(kRootId, offsets_[4] - offsets_[3]), MoveCommand(kDataId, 0),
+                          "burn", "reboot"));
   std::vector<int32_t> selected;
   for (uint32_t i = 0; i < done_.targetInfo.chunkCount; ++i) {
     selected.push_back(done_.targetInfo.chunks[i].selected);
@@ -133,7 +126,7 @@ TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {
   EXPECT_THAT(selected, ElementsAre(0, 0, 1, 0, 0));
   EXPECT_EQ(done_.burnLength, int32_t(extent));
   EXPECT_EQ(view_->Bar("download").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
 }
 
 // A single-chunk file gets a header built from the target's record of the chunk; its length

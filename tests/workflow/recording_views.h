@@ -72,6 +72,9 @@ std::string BoxEvent(const MessageBoxText& message);
 std::string PostEvent(WorkerMessage message, std::optional<std::string> first = std::nullopt,
                       std::optional<std::string> second = std::nullopt);
 std::string StepEvent(UploadStep step);
+// The final message of a download that succeeded.
+inline const std::string kDownloadSuccess =
+    PostEvent(UM_DOWNLOAD_DONE, "Success to Download.", "press \"Back\" to upgrade other.");
 // The box a worker shows for a recorded failure: the four lines of its error text.
 std::string RecordedBox(Operation operation, Step step, int32_t code, const char* remark = "",
                         MessageIcon icon = MessageIcon::Warning);

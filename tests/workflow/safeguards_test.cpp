@@ -16,13 +16,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-const std::string kSuccess =
-    PostEvent(UM_DOWNLOAD_DONE, "Success to Download.", "press \"Back\" to upgrade other.");
-
-std::string Move(uint32_t id, uint32_t offset) {
-  return "move " + std::to_string(id) + " " + std::to_string(offset);
-}
-
 std::string Dump(uint32_t address, size_t count) {
   return "dump " + std::to_string(address) + " " + std::to_string(count);
 }
@@ -80,7 +73,7 @@ TEST_P(VerifyTest, AWholeImageReadsBackAsSent) {
   ChunkChoice choice = WholeImage(newImage_);
   choice.verifyAfterBurn = true;
   EXPECT_TRUE(Download(choice));
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
   EXPECT_EQ(view_->Bar("verify").back(), 100);
   EXPECT_EQ(box_->Flash(), FlashWith(0, newImage_));
   const std::string readBack = GetParam() == 16 ? "dump" : Dump(0, newImage_.size());
@@ -94,7 +87,7 @@ TEST_P(VerifyTest, AChunkReadsBackAsSent) {
   ChunkChoice choice = KernelFrom(newImage_);
   choice.verifyAfterBurn = true;
   EXPECT_TRUE(Download(choice));
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kSuccess));
+  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
   const std::vector<std::string> commands = DownloadCommands();
   ASSERT_GE(commands.size(), 2u);
   EXPECT_EQ(commands[commands.size() - 2],
@@ -153,6 +146,19 @@ TEST_F(SafeguardTest, AFailedBackupWritesNothing) {
       << "no empty file is left to look like a copy";
 }
 
+TEST_F(SafeguardTest, ABackupOverTheImageIsRefusedBeforeAnythingIsRead) {
+  StartConnected();
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.backupPath = choice.imagePath;
+  EXPECT_FALSE(Download(choice));
+  EXPECT_THAT(view_->Outcome(),
+              ElementsAre(BoxEvent({"The backup file is a file to be written: choose another one.",
+                                    "Error", MessageIcon::Error}),
+                          PostEvent(UM_DOWNLOAD_FAILED, "Backup Failed!")));
+  EXPECT_THAT(DownloadCommands(), ElementsAre("reboot"));
+  EXPECT_EQ(dir_.ReadFile("new.abs"), std::string(newImage_.begin(), newImage_.end()));
+}
+
 // An image that differs from the box only in the kernel chunk.
 std::vector<sim::ChunkDescription> WithNewKernel() {
   std::vector<sim::ChunkDescription> chunks = StandardChunks();
@@ -168,11 +174,11 @@ TEST_F(SafeguardTest, ChangedOnlySendsTheChangedChunkAndThoseWithoutACrc) {
   EXPECT_THAT(plan.sentNames, ElementsAre("config", "kernel", "root"));
   EXPECT_TRUE(Download(plan.choice));
   EXPECT_THAT(DownloadCommands(),
-              ElementsAre("address 0", Move(kBootChunkId, offsets_[1]),
+              ElementsAre("address 0", MoveCommand(kBootChunkId, offsets_[1]),
                           "transfer " + std::to_string(StandardChunks()[1].payloadSize + 128),
                           "transfer " + std::to_string(offsets_[3] - offsets_[2]),
-                          "transfer " + std::to_string(offsets_[4] - offsets_[3]), Move(kDataId, 0),
-                          "burn", "reboot"));
+                          "transfer " + std::to_string(offsets_[4] - offsets_[3]),
+                          MoveCommand(kDataId, 0), "burn", "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(0, image));
 }
 
