@@ -26,12 +26,14 @@ void ComClose(SerialPort& port) {
 bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget) {
   platform::SerialDriver& driver = port.Driver();
   int32_t received = 0;
-  for (int32_t poll = 0; poll < budget; ++poll) {
+  // A read after every pause, and the last pause of the budget with no read after it: a wait
+  // sleeps until input arrives instead of waking at every pause.
+  for (int32_t pauses = 0; pauses < budget;) {
     received += ReadWaiting(driver, buffer + received, count - received);
     if (received == count) {
       return true;
     }
-    driver.PollPause();
+    pauses += static_cast<int32_t>(driver.WaitForInput(static_cast<uint32_t>(budget - pauses)));
   }
   return received == count;
 }
