@@ -29,7 +29,9 @@ bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget) {
   // A read after every pause, and the last pause of the budget with no read after it: a wait
   // sleeps until input arrives instead of waking at every pause.
   for (int32_t pauses = 0; pauses < budget;) {
-    received += ReadWaiting(driver, buffer + received, count - received);
+    const int32_t read = ReadWaiting(driver, buffer + received, count - received);
+    port.CountReceived(read);
+    received += read;
     if (received == count) {
       return true;
     }
@@ -42,7 +44,10 @@ int32_t ComWrite(SerialPort& port, const uint8_t* buffer, int32_t count) {
   if (!port.IsOpen() || count <= 0) {
     return 0;
   }
-  return port.Driver().Write(buffer, count, kWriteMsPerByte * static_cast<uint32_t>(count));
+  const int32_t written =
+      port.Driver().Write(buffer, count, kWriteMsPerByte * static_cast<uint32_t>(count));
+  port.CountSent(written);
+  return written;
 }
 
 int32_t ComWriteByte(SerialPort& port, uint8_t byte) {

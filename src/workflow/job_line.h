@@ -31,3 +31,14 @@ void EndCancel(Link& link);
 
 // Why the line's port did not open the last time, as the operating system put it.
 platform::OpenFailure PortOpenFailure(Link& link);
+
+// The bytes that crossed the line so far, each way.
+struct LineTraffic {
+  uint64_t sent = 0;
+  uint64_t received = 0;
+};
+LineTraffic Traffic(Link& link);
+
+// Whether a bootloader answers on the port now: opens it, tries the connect's echo test once and
+// closes it again, recording nothing. Takes the line's turn for that while.
+bool BoxAnswers(Link& link, const platform::PortChoice& port);
