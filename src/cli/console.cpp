@@ -21,20 +21,6 @@ std::string Bar(const std::string& label, int32_t percent) {
   return bar + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "%";
 }
 
-// Error texts come with Windows line ends.
-std::string PlainLines(const std::string& text) {
-  std::string plain;
-  for (const char c : text) {
-    if (c != '\r') {
-      plain.push_back(c);
-    }
-  }
-  while (!plain.empty() && plain.back() == '\n') {
-    plain.pop_back();
-  }
-  return plain;
-}
-
 }  // namespace
 
 std::string Hex(uint32_t value) {
@@ -43,19 +29,15 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-Console& Console::Instance() {
-  static Console console;
-  return console;
-}
-
-Console::Console() : terminal_(StandardErrorIsTerminal()) {}
+Console::Console(bool answersOnStandardError)
+    : terminal_(StandardErrorIsTerminal()), answers_(answersOnStandardError ? stderr : stdout) {}
 
 void Console::EndOpenLine() {
   if (lineOpen_) {
     std::cerr << '\n';
     lineOpen_ = false;
   }
-  progressLabel_.clear();
+  phase_.reset();
   lastPercent_ = -1;
   status_.clear();
 }
@@ -65,12 +47,13 @@ void Console::Redraw(const std::string& text) {
   lineOpen_ = true;
 }
 
-void Console::Progress(const std::string& label, int32_t percent) {
+void Console::Progress(Phase phase, int32_t percent) {
   std::lock_guard lock(mutex_);
-  if (label != progressLabel_) {
+  if (phase != phase_) {
     EndOpenLine();
-    progressLabel_ = label;
+    phase_ = phase;
   }
+  const std::string label = PhaseLabel(phase);
   if (percent == lastPercent_) {
     return;
   }
@@ -108,6 +91,13 @@ void Console::Message(const MessageBoxText& message) {
   EndOpenLine();
   const std::string caption = message.caption.empty() ? kProgramName : message.caption;
   std::cerr << caption << ": " << PlainLines(message.text) << '\n';
+}
+
+void Console::Answer(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  EndOpenLine();
+  std::fputs(text.c_str(), answers_);
+  std::fflush(answers_);
 }
 
 }  // namespace cli

@@ -32,6 +32,18 @@ platform::OpenFailure PortOpenFailure(Link& link) {
   return ComLastOpenFailure(link.Port());
 }
 
+void StartJobRecord(Link& link) {
+  link.Errors().ForgetFirstError();
+}
+
+std::optional<ErrorFields> JobFailure(Link& link) {
+  const std::optional<ErrorRecord>& failure = link.Errors().FirstError();
+  if (!failure) {
+    return std::nullopt;
+  }
+  return DescribeError(*failure);
+}
+
 LineTraffic Traffic(Link& link) {
   return {link.Port().BytesSent(), link.Port().BytesReceived()};
 }
