@@ -33,6 +33,32 @@ std::string CsvField(const std::string& field) {
   return quoted + "\"";
 }
 
+// Whether Windows takes a file of this name (up to its first dot) for a device, as it does
+// with "COM3.bin": a dump named after its port would go into the port.
+bool IsWindowsDeviceName(std::string_view stem) {
+  std::string upper;
+  for (const char c : stem) {
+    upper.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+  }
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") {
+    return true;
+  }
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '0' && upper[3] <= '9';
+}
+
+// The file name with "_" after its stem when the stem is a Windows device name.
+std::string AwayFromDevices(std::string path) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
+  const size_t dot = path.find('.', nameAt);
+  const size_t stemEnd = dot == std::string::npos ? path.size() : dot;
+  if (IsWindowsDeviceName(std::string_view(path).substr(nameAt, stemEnd - nameAt))) {
+    path.insert(stemEnd, "_");
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string SafePortName(std::string_view port) {
@@ -55,9 +81,10 @@ std::string PortErrorLogName(std::string_view port) {
 }
 
 std::string ExpandFilePattern(std::string pattern, std::string_view port, unsigned boxNumber) {
+  const bool namedAfterPort = pattern.find("{port}") != std::string::npos;
   ReplaceAll(pattern, "{port}", SafePortName(port));
   ReplaceAll(pattern, "{n}", std::to_string(boxNumber));
-  return pattern;
+  return namedAfterPort ? AwayFromDevices(pattern) : pattern;
 }
 
 std::vector<std::string> SplitPortList(std::string_view list) {
@@ -78,7 +105,10 @@ std::vector<std::string> SplitPortList(std::string_view list) {
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (size_t i = 0; i < fields.size(); ++i) {
-    row += (i == 0 ? "" : ",") + CsvField(fields[i]);
+    if (i != 0) {
+      row += ',';
+    }
+    row += CsvField(fields[i]);
   }
   return row + "\n";
 }

@@ -15,7 +15,8 @@ std::string SafePortName(std::string_view port);
 std::string PortErrorLogName(std::string_view port);
 
 // A file name pattern with "{port}" replaced by the safe port name and "{n}" by the box's
-// number.
+// number. A name that would then be a Windows device ("{port}.bin" of COM3) gets "_" after
+// its stem ("COM3_.bin"), so that it is a file on every system.
 std::string ExpandFilePattern(std::string pattern, std::string_view port, unsigned boxNumber);
 
 // A list of ports as one option gives it: "COM1,COM3,/dev/ttyUSB2" (spaces around names

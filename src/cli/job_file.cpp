@@ -7,6 +7,8 @@
 namespace cli {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::string_view kJobOption = "--job";
 
 std::string_view Trimmed(std::string_view text) {
@@ -34,7 +36,9 @@ std::optional<std::string> TakeSetting(Job& job, std::string_view line) {
           ? std::nullopt
           : std::optional(std::string(Trimmed(line.substr(equals + 1))));
   if (name.empty() || name.find_first_of(" \t") != std::string::npos || name.starts_with("-")) {
-    return "'" + std::string(line) + "' is not \"name = value\" or a lone name";
+    std::string why = "'";
+    why += line;
+    return why + "' is not \"name = value\" or a lone name";
   }
   if (name == "command" || name == "file") {
     std::optional<std::string>& slot = name == "command" ? job.command : job.file;
@@ -45,7 +49,7 @@ std::optional<std::string> TakeSetting(Job& job, std::string_view line) {
     return std::nullopt;
   }
   if (name == "chunk") {
-    if (!value) {
+    if (!value || value->empty()) {
       return "chunk is given without NAME_OR_ID=FILE";
     }
     job.chunks.push_back(*value);
@@ -65,6 +69,10 @@ std::optional<std::string> TakeSetting(Job& job, std::string_view line) {
 
 std::optional<std::vector<std::string>> ParseJob(std::string_view text, std::string& error) {
   Job job;
+  // Notepad starts a UTF-8 file with a byte order mark.
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   for (size_t number = 1; !text.empty(); ++number) {
     const size_t end = text.find('\n');
     const std::string_view line = Trimmed(text.substr(0, end));

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -114,6 +115,9 @@ JsonObject& JsonObject::AddNull(std::string_view key) {
 }
 
 JsonObject& JsonObject::AddFixed(std::string_view key, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    return AddNull(key);  // JSON has no infinity and no NaN
+  }
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return AddRaw(key, text);
