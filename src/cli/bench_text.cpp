@@ -48,15 +48,18 @@ bool IsWindowsDeviceName(std::string_view stem) {
 }
 
 // The file name with "_" after its stem when the stem is a Windows device name.
-std::string AwayFromDevices(std::string path) {
+std::string AwayFromDevices(const std::string& path) {
   const size_t separator = path.find_last_of("/\\");
   const size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
   const size_t dot = path.find('.', nameAt);
   const size_t stemEnd = dot == std::string::npos ? path.size() : dot;
-  if (IsWindowsDeviceName(std::string_view(path).substr(nameAt, stemEnd - nameAt))) {
-    path.insert(stemEnd, "_");
+  if (!IsWindowsDeviceName(std::string_view(path).substr(nameAt, stemEnd - nameAt))) {
+    return path;
   }
-  return path;
+  std::string away(path, 0, stemEnd);
+  away += '_';
+  away.append(path, stemEnd);
+  return away;
 }
 
 }  // namespace
