@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bench_text.h"
-#include "board.h"
+#include "board_reporter.h"
 #include "console.h"
 #include "json.h"
 #include "platform/files.h"

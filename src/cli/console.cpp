@@ -10,8 +10,6 @@ namespace cli {
 namespace {
 
 constexpr int32_t kBarWidth = 30;
-// Without a terminal a bar is written as a line each time it passes a tenth.
-constexpr int32_t kLineStep = 10;
 
 std::string Bar(const std::string& label, int32_t percent) {
   const int32_t filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
@@ -59,7 +57,7 @@ void Console::Progress(Phase phase, int32_t percent) {
   }
   if (terminal_) {
     Redraw(Bar(label, percent));
-  } else if (lastPercent_ < 0 || percent / kLineStep != lastPercent_ / kLineStep) {
+  } else if (lastPercent_ < 0 || percent / kPlainLineStep != lastPercent_ / kPlainLineStep) {
     std::cerr << label << ": " << percent << "%\n";
   }
   lastPercent_ = percent;
@@ -67,8 +65,7 @@ void Console::Progress(Phase phase, int32_t percent) {
 
 void Console::Status(const std::string& text) {
   std::lock_guard lock(mutex_);
-  const bool moreDots = !status_.empty() && text.starts_with(status_) &&
-                        text.find_first_not_of('.', status_.size()) == std::string::npos;
+  const bool moreDots = GrewByDots(status_, text);
   if (!moreDots) {
     EndOpenLine();
   }

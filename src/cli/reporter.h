@@ -16,6 +16,12 @@ const char* PhaseLabel(Phase phase);
 // The step's name in machine-readable results.
 const char* PhaseKey(Phase phase);
 
+// Without a terminal a bar is a line each time it passes a tenth.
+inline constexpr int32_t kPlainLineStep = 10;
+
+// Whether a status text is the one before with more dots: a probe's next try.
+bool GrewByDots(const std::string& before, const std::string& now);
+
 // A message box's text as lines on a terminal: error texts come with Windows line ends.
 std::string PlainLines(const std::string& text);
 

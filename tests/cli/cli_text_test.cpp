@@ -6,14 +6,17 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/bench_text.h"
+#include "cli/board.h"
 #include "cli/job_file.h"
 #include "cli/json.h"
 #include "support/temp_dir.h"
@@ -529,3 +532,62 @@ TEST_F(ExpandJobFileTest, RefusesAJobItCanNotUse) {
 }
 
 }  // namespace
+
+// ---- Board ----
+
+// What the board printed on standard error while the object lived.
+class BoardOutput {
+ public:
+  BoardOutput() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+  ~BoardOutput() { std::cerr.rdbuf(previous_); }
+  BoardOutput(const BoardOutput&) = delete;
+  BoardOutput& operator=(const BoardOutput&) = delete;
+
+  // What was printed since the last call.
+  std::string Take() {
+    std::string text = captured_.str();
+    captured_.str("");
+    return text;
+  }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* previous_;
+};
+
+TEST(BoardTest, WithoutATerminalPrintsEachChangeWorthALineOnce) {
+  BoardOutput output;
+  cli::Board board({"COM1", "/dev/ttyUSB0"}, false, 80);
+  board.Show(0, "Download to SD-Ram 10%", true);
+  EXPECT_EQ(output.Take(), "COM1: Download to SD-Ram 10%\n");
+  board.Show(0, "Download to SD-Ram 10%", true);
+  board.Show(1, "Test serial port (try 2)", false);
+  EXPECT_EQ(output.Take(), "");
+  board.Keep(1, {"Error:", "    Module:\t\tdump"});
+  EXPECT_EQ(output.Take(), "/dev/ttyUSB0: Error:\n/dev/ttyUSB0:     Module:\t\tdump\n");
+}
+
+TEST(BoardTest, OnATerminalRedrawsEveryPortsLineInPlaceAndKeepsMessagesAbove) {
+  BoardOutput output;
+  cli::Board board({"COM1", "COM10"}, true, 24);
+  board.Show(0, "waiting for a box", true);
+  // Names padded to the longest, lines cut to the width less one, the rest of each line
+  // cleared.
+  EXPECT_EQ(output.Take(), "\rCOM1   waiting for a bo\x1b[K\n\rCOM10  \x1b[K\n");
+  board.Show(1, "Burn Flash 50%", false);
+  EXPECT_EQ(output.Take(),
+            "\x1b[2A\rCOM1   waiting for a bo\x1b[K\n\rCOM10  Burn Flash 50%\x1b[K\n");
+  // A kept line takes the board's place, its tabs as spaces, and the board is drawn under it.
+  board.Keep(0, {"E:\tx"});
+  EXPECT_EQ(output.Take(),
+            "\x1b[2A\rCOM1: E:        x\x1b[K\n"
+            "\rCOM1   waiting for a bo\x1b[K\n\rCOM10  Burn Flash 50%\x1b[K\n");
+}
+
+TEST(BoardTest, NeverCutsAUtf8CharacterInTwo) {
+  BoardOutput output;
+  cli::Board board({"A"}, true, 20);
+  // 19 bytes fit: "A  ", 15 digits, and the first of the two bytes of "é".
+  board.Show(0, "123456789012345\xC3\xA9", true);
+  EXPECT_EQ(output.Take(), "\rA  123456789012345\x1b[K\n");
+}
