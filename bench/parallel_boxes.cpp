@@ -20,41 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_images.h"
 #include "bench_programs.h"
-#include "sim/image_builder.h"
 
 namespace {
 
 constexpr uint32_t kBaudRate = 115200;
 constexpr size_t kBoxCounts[] = {1, 4, 8};
-constexpr uint32_t kImageSize = 256 * 1024;
-constexpr uint32_t kBootExtent = 8 * 1024;
-constexpr uint32_t kHeaderSize = 128;
-constexpr const char* kSettings =
-    "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
-
-// A bootloader chunk and one data chunk that fills the rest of 256 KiB. write sends only what
-// follows the bootloader, so old and new images share it and the whole image can be checked.
-std::vector<uint8_t> Image(uint8_t dataSeed) {
-  sim::ChunkDescription boot;
-  boot.id = 0xE3000010;
-  boot.name = "boot";
-  boot.version = "V1";
-  boot.withCrc = false;
-  boot.payloadSize = kBootExtent - kHeaderSize;
-  sim::ChunkDescription data;
-  data.id = 0x01FE0002;
-  data.name = "data";
-  data.version = "V1";
-  data.payloadSize = kImageSize - kBootExtent - kHeaderSize;
-  data.payloadSeed = dataSeed;
-  const sim::ChunkDescription chunks[] = {boot, data};
-  return sim::BuildImage(chunks);
-}
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
 
 std::string BoxFile(const char* stem, size_t box) {
   return stem + std::to_string(box + 1);
@@ -163,10 +135,12 @@ void PrintFigures(const Round& round, const Round& oneBox) {
 }
 
 int Measure() {
-  const std::string image = Text(Image(2));
-  bench::WriteFile("setting.txt", kSettings);
+  // write sends only what follows the bootloader: old and new images share it, so that each
+  // box's whole flash can be compared with the image.
+  const std::string image = bench::BootAndDataImage(1, 2);
+  bench::WriteFile("setting.txt", bench::kSettings);
   bench::WriteFile("new.abs", image);
-  const std::string flash = Text(Image(1));
+  const std::string flash = bench::BootAndDataImage(1, 1);
   std::vector<Round> rounds;
   for (const size_t count : kBoxCounts) {
     const std::optional<Round> round = RunRound(count, flash, image);
@@ -176,7 +150,7 @@ int Measure() {
     rounds.push_back(*round);
   }
   std::printf("line: %u bit/s, 11 bits a byte; job: write, a %u-byte image, to every box\n",
-              kBaudRate, kImageSize);
+              kBaudRate, bench::kImageSize);
   for (const Round& round : rounds) {
     PrintRound(round);
   }
