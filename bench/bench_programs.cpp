@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -54,6 +55,10 @@ std::optional<pid_t> SpawnWith(const std::filesystem::path& program,
   return pid;
 }
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 std::string ReadLine(int fd) {
   std::string line;
   char c = 0;
@@ -86,6 +91,25 @@ Exited WaitForExit(pid_t pid) {
   }
   exited.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return exited;
+}
+
+std::optional<TimedRun> RunTimed(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& outFile,
+                                 const std::filesystem::path& errFile) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<pid_t> pid = Spawn(program, args, outFile, errFile);
+  if (!pid) {
+    return std::nullopt;
+  }
+  TimedRun run;
+  run.exited = WaitForExit(*pid);
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
+}
+
+double CpuSeconds(const rusage& usage) {
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 std::optional<Simulator> StartSimulator(const std::vector<std::string>& options) {

@@ -31,6 +31,20 @@ struct Exited {
 // Waits for a program started by Spawn to end.
 Exited WaitForExit(pid_t pid);
 
+struct TimedRun {
+  Exited exited;
+  double wallSeconds = 0;  // from just before its start to its end
+};
+
+// Spawn and WaitForExit in one, timed; nullopt when the program could not be started.
+std::optional<TimedRun> RunTimed(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::filesystem::path& outFile = {},
+                                 const std::filesystem::path& errFile = {});
+
+// A program's user and system time together.
+double CpuSeconds(const rusage& usage);
+
 struct Simulator {
   pid_t pid = -1;
   std::string slavePath;  // the port the tool opens

@@ -16,51 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "bench_images.h"
 #include "bench_programs.h"
-#include "sim/image_builder.h"
 
 namespace {
 
 constexpr uint32_t kBaudRate = 115200;
 constexpr double kBitsPerByte = 11;
-constexpr uint32_t kImageSize = 256 * 1024;
-constexpr uint32_t kBootExtent = 8 * 1024;
-constexpr uint32_t kHeaderSize = 128;
 constexpr uint32_t kPackage = 1024;
 constexpr uint32_t kCrcBytes = 4;
-constexpr const char* kSettings =
-    "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 constexpr const char* kSuccess = "Success to Download.";
 
 using Clock = std::chrono::steady_clock;
 
-// A bootloader chunk and one data chunk that fills the rest of 256 KiB.
-std::vector<uint8_t> Image(uint8_t seed) {
-  sim::ChunkDescription boot;
-  boot.id = 0xE3000010;
-  boot.name = "boot";
-  boot.version = "V1";
-  boot.withCrc = false;
-  boot.payloadSize = kBootExtent - kHeaderSize;
-  boot.payloadSeed = seed;
-  sim::ChunkDescription data;
-  data.id = 0x01FE0002;
-  data.name = "data";
-  data.version = "V1";
-  data.payloadSize = kImageSize - kBootExtent - kHeaderSize;
-  data.payloadSeed = static_cast<uint8_t>(seed + 1);
-  const sim::ChunkDescription chunks[] = {boot, data};
-  return sim::BuildImage(chunks);
-}
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
 // The image, its package CRCs and the answer bytes, one after the other on the line.
 double ImageLineSeconds() {
-  const uint32_t packages = (kImageSize + kPackage - 1) / kPackage;
-  const double bytes = kImageSize + packages * (kCrcBytes + 1);
+  const uint32_t packages = (bench::kImageSize + kPackage - 1) / kPackage;
+  const double bytes = bench::kImageSize + packages * (kCrcBytes + 1);
   return bytes * kBitsPerByte / kBaudRate;
 }
 
@@ -109,7 +81,7 @@ void Print(const Job& job, const bench::Exited& box) {
   const rusage& tool = job.tool.usage;
   const double toolCpu = CpuSeconds(tool);
   std::printf("line: %u bit/s, 11 bits a byte; job: write --include-boot (transferraw), %u bytes\n",
-              kBaudRate, kImageSize);
+              kBaudRate, bench::kImageSize);
   std::printf("image_line_s: %.3f\n", ImageLineSeconds());
   std::printf("wall_s: %.3f\n", job.wallSeconds);
   std::printf("tool_user_s: %.3f\n", Seconds(tool.ru_utime));
@@ -121,9 +93,9 @@ void Print(const Job& job, const bench::Exited& box) {
 }
 
 int Measure() {
-  const std::string image = Text(Image(2));
-  bench::WriteFile("setting.txt", kSettings);
-  bench::WriteFile("flash.bin", Text(Image(1)));
+  const std::string image = bench::BootAndDataImage(2, 3);
+  bench::WriteFile("setting.txt", bench::kSettings);
+  bench::WriteFile("flash.bin", bench::BootAndDataImage(1, 2));
   bench::WriteFile("new.abs", image);
   const std::optional<bench::Simulator> simulator = bench::StartSimulator(
       {"--baud", std::to_string(kBaudRate), "--flash", "flash.bin", "--save", "saved.bin"});

@@ -10,8 +10,6 @@ namespace cli {
 namespace {
 
 constexpr int32_t kBarWidth = 30;
-// Without a terminal a bar is written as a line each time it passes a tenth.
-constexpr int32_t kLineStep = 10;
 
 std::string Bar(const std::string& label, int32_t percent) {
   const int32_t filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
@@ -19,20 +17,6 @@ std::string Bar(const std::string& label, int32_t percent) {
                     std::string(size_t(kBarWidth - filled), ' ') + "] ";
   const std::string number = std::to_string(percent);
   return bar + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "%";
-}
-
-// Error texts come with Windows line ends.
-std::string PlainLines(const std::string& text) {
-  std::string plain;
-  for (const char c : text) {
-    if (c != '\r') {
-      plain.push_back(c);
-    }
-  }
-  while (!plain.empty() && plain.back() == '\n') {
-    plain.pop_back();
-  }
-  return plain;
 }
 
 }  // namespace
@@ -43,19 +27,15 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-Console& Console::Instance() {
-  static Console console;
-  return console;
-}
-
-Console::Console() : terminal_(StandardErrorIsTerminal()) {}
+Console::Console(bool answersOnStandardError)
+    : terminal_(StandardErrorIsTerminal()), answers_(answersOnStandardError ? stderr : stdout) {}
 
 void Console::EndOpenLine() {
   if (lineOpen_) {
     std::cerr << '\n';
     lineOpen_ = false;
   }
-  progressLabel_.clear();
+  phase_.reset();
   lastPercent_ = -1;
   status_.clear();
 }
@@ -65,18 +45,19 @@ void Console::Redraw(const std::string& text) {
   lineOpen_ = true;
 }
 
-void Console::Progress(const std::string& label, int32_t percent) {
+void Console::Progress(Phase phase, int32_t percent) {
   std::lock_guard lock(mutex_);
-  if (label != progressLabel_) {
+  if (phase != phase_) {
     EndOpenLine();
-    progressLabel_ = label;
+    phase_ = phase;
   }
+  const std::string label = PhaseLabel(phase);
   if (percent == lastPercent_) {
     return;
   }
   if (terminal_) {
     Redraw(Bar(label, percent));
-  } else if (lastPercent_ < 0 || percent / kLineStep != lastPercent_ / kLineStep) {
+  } else if (lastPercent_ < 0 || percent / kPlainLineStep != lastPercent_ / kPlainLineStep) {
     std::cerr << label << ": " << percent << "%\n";
   }
   lastPercent_ = percent;
@@ -84,8 +65,7 @@ void Console::Progress(const std::string& label, int32_t percent) {
 
 void Console::Status(const std::string& text) {
   std::lock_guard lock(mutex_);
-  const bool moreDots = !status_.empty() && text.starts_with(status_) &&
-                        text.find_first_not_of('.', status_.size()) == std::string::npos;
+  const bool moreDots = GrewByDots(status_, text);
   if (!moreDots) {
     EndOpenLine();
   }
@@ -108,6 +88,13 @@ void Console::Message(const MessageBoxText& message) {
   EndOpenLine();
   const std::string caption = message.caption.empty() ? kProgramName : message.caption;
   std::cerr << caption << ": " << PlainLines(message.text) << '\n';
+}
+
+void Console::Answer(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  EndOpenLine();
+  std::fputs(text.c_str(), answers_);
+  std::fflush(answers_);
 }
 
 }  // namespace cli

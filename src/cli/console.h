@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "image/dialog_service.h"
+#include "reporter.h"
 
 namespace cli {
 
@@ -13,31 +16,31 @@ inline constexpr const char* kProgramName = "stbflash-cli";
 // "0x" and eight upper-case hexadecimal digits, as ids and offsets are shown.
 std::string Hex(uint32_t value);
 
-// The terminal the tool reports on (standard error). On a terminal a progress bar and the
-// probe's dots are redrawn in place; otherwise each change worth reading is a line of its own.
-// Safe to use from the worker thread and the main thread.
-class Console {
+// The terminal the tool reports on (standard error) when it runs on one port; answers go to
+// standard output unless asked otherwise. On a terminal a progress bar ("label [#####     ]  45%")
+// and the probe's dots are redrawn in place; otherwise each change worth reading is a line of its
+// own. Safe to use from the worker thread and the main thread.
+class Console final : public Reporter {
  public:
-  static Console& Instance();
+  // answersOnStandardError: where answers go when standard output carries JSON lines.
+  explicit Console(bool answersOnStandardError = false);
 
-  // A progress bar: "label [#####     ]  45%".
-  void Progress(const std::string& label, int32_t percent);
-  // A status text that may grow by appended dots while a probe runs.
-  void Status(const std::string& text);
-  // A line of its own (ends a bar or status redrawn in place first).
-  void Line(const std::string& text);
-  // A message box: its caption (the program's name when empty) and its text.
-  void Message(const MessageBoxText& message);
+  void Progress(Phase phase, int32_t percent) override;
+  void Status(const std::string& text) override;
+  // Ends a bar or status redrawn in place first.
+  void Line(const std::string& text) override;
+  void Message(const MessageBoxText& message) override;
+  void Answer(const std::string& text) override;
 
  private:
-  Console();
   void EndOpenLine();
   void Redraw(const std::string& text);
 
   std::mutex mutex_;
-  bool terminal_;
+  const bool terminal_;
+  std::FILE* const answers_;
   bool lineOpen_ = false;
-  std::string progressLabel_;
+  std::optional<Phase> phase_;
   int32_t lastPercent_ = -1;
   std::string status_;
 };

@@ -30,16 +30,15 @@ const char* StepText(UploadStep step) {
 
 }  // namespace
 
-void ExplainOpenFailure(Link& line, const std::string& portName) {
+void ExplainOpenFailure(Link& line, const std::string& portName, Reporter& reporter) {
   const platform::OpenFailure failure = PortOpenFailure(line);
   const std::string port =
       portName == failure.device ? portName : portName + " (" + failure.device + ")";
-  Console& console = Console::Instance();
-  console.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason + " (" +
-               platform::OpenFailureCode(failure) + ")");
+  reporter.Line(std::string(kProgramName) + ": cannot open " + port + ": " + failure.reason + " (" +
+                platform::OpenFailureCode(failure) + ")");
   const std::string hint = platform::OpenFailureHint(failure);
   if (!hint.empty()) {
-    console.Line("  hint: " + hint);
+    reporter.Line("  hint: " + hint);
   }
 }
 
@@ -49,61 +48,61 @@ std::string ConsoleWizardView::PortStatusText() {
 
 void ConsoleWizardView::SetPortStatusText(const std::string& text) {
   status_ = text;
-  Console::Instance().Status(text);
+  reporter_.Status(text);
   if (text == kPortFailedStatus) {
-    ExplainOpenFailure(*line_, portName_);
+    ExplainOpenFailure(*line_, portName_, reporter_);
   }
 }
 
 void ConsoleWizardView::SetDownloadProgress(int32_t percent) {
-  Console::Instance().Progress("Download to SD-Ram", percent);
+  reporter_.Progress(Phase::Download, percent);
 }
 
 void ConsoleWizardView::SetBurnProgress(int32_t percent) {
-  Console::Instance().Progress("Burn Flash", percent);
+  reporter_.Progress(Phase::Burn, percent);
 }
 
 void ConsoleWizardView::SetBackupProgress(int32_t percent) {
-  Console::Instance().Progress("Backup", percent);
+  reporter_.Progress(Phase::Backup, percent);
 }
 
 void ConsoleWizardView::SetVerifyProgress(int32_t percent) {
-  Console::Instance().Progress("Verify", percent);
+  reporter_.Progress(Phase::Verify, percent);
 }
 
 void ConsoleWizardView::ShowMessage(const MessageBoxText& message) {
-  Console::Instance().Message(message);
+  reporter_.Message(message);
 }
 
 void ConsoleWizardView::Post(WorkerMessage message, const UpgradeJob& /*job*/,
                              std::optional<std::string> first, std::optional<std::string> second) {
   for (const std::optional<std::string>& text : {first, second}) {
     if (text) {
-      Console::Instance().Line(*text);
+      reporter_.Line(*text);
     }
   }
   if (message == UM_DOWNLOAD_FAILED && first == kPortFailedStatus) {
-    ExplainOpenFailure(*line_, portName_);
+    ExplainOpenFailure(*line_, portName_, reporter_);
   }
 }
 
 void ConsoleUploadView::ShowStep(UploadStep step) {
-  Console::Instance().Line(StepText(step));
+  reporter_.Line(StepText(step));
 }
 
 void ConsoleUploadView::SetUploadProgress(int32_t percent) {
-  Console::Instance().Progress("Upload", percent);
+  reporter_.Progress(Phase::Upload, percent);
 }
 
 void ConsoleUploadView::ShowMessage(const MessageBoxText& message) {
-  Console::Instance().Message(message);
+  reporter_.Message(message);
   if (message.text == kPortFailedBox) {
-    ExplainOpenFailure(*line_, portName_);
+    ExplainOpenFailure(*line_, portName_, reporter_);
   }
 }
 
 void ConsoleDialogs::ShowMessage(const MessageBoxText& message) {
-  Console::Instance().Message(message);
+  reporter_.Message(message);
 }
 
 std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/dialog_service.h"
+#include "reporter.h"
 #include "workflow/job_line.h"
 #include "workflow/wizard_view.h"
 
@@ -15,8 +16,8 @@ namespace cli {
 class ConsoleWizardView final : public WizardView {
  public:
   // line and portName: whose port's open failure is explained.
-  ConsoleWizardView(std::shared_ptr<Link> line, std::string portName)
-      : line_(std::move(line)), portName_(std::move(portName)) {}
+  ConsoleWizardView(std::shared_ptr<Link> line, std::string portName, Reporter& reporter)
+      : line_(std::move(line)), portName_(std::move(portName)), reporter_(reporter) {}
 
   std::string PortStatusText() override;
   void SetPortStatusText(const std::string& text) override;
@@ -31,14 +32,15 @@ class ConsoleWizardView final : public WizardView {
  private:
   std::shared_ptr<Link> line_;
   std::string portName_;
+  Reporter& reporter_;
   std::string status_;
 };
 
 // The upload panel on a terminal: one line per step, a bar for the dump.
 class ConsoleUploadView final : public UploadView {
  public:
-  ConsoleUploadView(std::shared_ptr<Link> line, std::string portName)
-      : line_(std::move(line)), portName_(std::move(portName)) {}
+  ConsoleUploadView(std::shared_ptr<Link> line, std::string portName, Reporter& reporter)
+      : line_(std::move(line)), portName_(std::move(portName)), reporter_(reporter) {}
 
   void ShowStep(UploadStep step) override;
   void SetUploadProgress(int32_t percent) override;
@@ -50,6 +52,7 @@ class ConsoleUploadView final : public UploadView {
  private:
   std::shared_ptr<Link> line_;
   std::string portName_;
+  Reporter& reporter_;
   bool finished_ = false;
 };
 
@@ -57,7 +60,8 @@ class ConsoleUploadView final : public UploadView {
 // one the user named, and message boxes become lines on the terminal.
 class ConsoleDialogs final : public DialogService {
  public:
-  explicit ConsoleDialogs(std::string file) : file_(std::move(file)) {}
+  ConsoleDialogs(std::string file, Reporter& reporter)
+      : file_(std::move(file)), reporter_(reporter) {}
   void ShowMessage(const MessageBoxText& message) override;
   std::optional<std::string> AskOpenFile(const std::string& filter) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
@@ -65,10 +69,11 @@ class ConsoleDialogs final : public DialogService {
 
  private:
   std::string file_;
+  Reporter& reporter_;
 };
 
 // Why the line's serial port (as the user named it) did not open, as the operating system said,
 // with what usually helps.
-void ExplainOpenFailure(Link& line, const std::string& portName);
+void ExplainOpenFailure(Link& line, const std::string& portName, Reporter& reporter);
 
 }  // namespace cli

@@ -8,6 +8,8 @@
 #include "console.h"
 #include "image/chunk_header.h"
 #include "image/input_file.h"
+#include "image/sha256.h"
+#include "json.h"
 #include "runs.h"
 
 namespace cli {
@@ -54,44 +56,83 @@ std::string CrcState(const std::string& image, size_t at, const ChunkHeader& hea
   return CoveredCrc(std::span(covered, header.length)) == header.crc ? "ok" : "BAD";
 }
 
-void PrintRow(const std::string& offset, const std::string& id, const std::string& name,
-              const std::string& version, const std::string& length, const std::string& nextOffset,
-              const std::string& crc) {
-  std::printf("%-10s  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", offset.c_str(), id.c_str(),
-              name.c_str(), version.c_str(), length.c_str(), nextOffset.c_str(), crc.c_str());
-}
+// The table's rows, the image's sound or faulty end, and its chunks as a fact.
+class ImageTable {
+ public:
+  explicit ImageTable(Reporter& reporter) : reporter_(reporter) {
+    Row("Offset", "ID", "Name", "Version", "Length", "Next offset", "CRC");
+  }
+
+  void Chunk(size_t at, const ChunkHeader& header, const std::string& crc) {
+    const std::string name = Printable(header.name);
+    const std::string version = Printable(header.version);
+    Row(Hex(uint32_t(at)), Hex(header.id), name, version, Hex(header.length),
+        Hex(header.nextOffset), crc);
+    chunks_.Add(JsonObject()
+                    .AddNumber("offset", at)
+                    .AddString("id", Hex(header.id))
+                    .AddString("name", name)
+                    .AddString("version", version)
+                    .AddNumber("length", header.length)
+                    .AddNumber("next_offset", header.nextOffset)
+                    .AddString("crc", crc)
+                    .Text());
+  }
+
+  // The last line; the table goes out with it.
+  ExitStatus End(const std::string& line, ExitStatus status) {
+    text_ += line + "\n";
+    reporter_.Facts().chunksJson = chunks_.Text();
+    reporter_.Answer(text_);
+    return status;
+  }
+
+ private:
+  void Row(const std::string& offset, const std::string& id, const std::string& name,
+           const std::string& version, const std::string& length, const std::string& nextOffset,
+           const std::string& crc) {
+    char row[256];
+    std::snprintf(row, sizeof row, "%-10s  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", offset.c_str(),
+                  id.c_str(), name.c_str(), version.c_str(), length.c_str(), nextOffset.c_str(),
+                  crc.c_str());
+    text_ += row;
+  }
+
+  Reporter& reporter_;
+  std::string text_;
+  JsonArray chunks_;
+};
 
 }  // namespace
 
-ExitStatus RunImageInfo(const std::string& path) {
+ExitStatus RunImageInfo(const std::string& path, Reporter& reporter) {
   const std::optional<std::string> image = ReadWholeFile(path);
   if (!image) {
-    Console::Instance().Line(std::string(kProgramName) + ": cannot read " + path);
+    reporter.Line(std::string(kProgramName) + ": cannot read " + path);
     return kRefused;
   }
-  PrintRow("Offset", "ID", "Name", "Version", "Length", "Next offset", "CRC");
+  reporter.Facts().sha256 = FileSha256(path);
+  ImageTable table(reporter);
   bool sound = true;
   size_t at = 0;
   for (bool first = true; at + kChunkHeaderSize <= image->size(); first = false) {
     const ChunkHeader header = HeaderAt(*image, at);
     const std::optional<std::string> fault = HeaderFault(header, at, first, image->size());
     const std::string crc = fault ? "-" : CrcState(*image, at, header);
-    PrintRow(Hex(uint32_t(at)), Hex(header.id), Printable(header.name), Printable(header.version),
-             Hex(header.length), Hex(header.nextOffset), crc);
+    table.Chunk(at, header, crc);
     if (fault) {
-      std::printf("chunk at %s: %s\n", Hex(uint32_t(at)).c_str(), fault->c_str());
-      return kFailed;
+      return table.End("chunk at " + Hex(uint32_t(at)) + ": " + *fault, kFailed);
     }
     sound = sound && crc != "BAD";
     if (header.nextOffset == 0) {
-      std::printf("%s\n", sound ? "image is sound" : "image has chunks whose CRC does not hold");
-      return sound ? kSucceeded : kFailed;
+      return sound ? table.End("image is sound", kSucceeded)
+                   : table.End("image has chunks whose CRC does not hold", kFailed);
     }
     at += header.nextOffset;
   }
-  std::printf("the file ends at %s before a last chunk (next offset 0)\n",
-              Hex(uint32_t(image->size())).c_str());
-  return kFailed;
+  return table.End(
+      "the file ends at " + Hex(uint32_t(image->size())) + " before a last chunk (next offset 0)",
+      kFailed);
 }
 
 }  // namespace cli

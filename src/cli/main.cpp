@@ -3,12 +3,17 @@
 
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench.h"
+#include "bench_text.h"
 #include "console.h"
 #include "image/settings.h"
 #include "image_report.h"
+#include "job_file.h"
+#include "json.h"
 #include "port_options.h"
 #include "runs.h"
 #include "system_console.h"
@@ -16,9 +21,15 @@
 namespace {
 
 struct Options {
-  std::string port = "COM1";
+  std::vector<std::string> ports;
+  std::string portList;
   uint32_t baudRate = 115200;
   std::string parity = "even";
+  bool json = false;
+  bool wait = false;
+  unsigned count = 0;
+  std::string reportFile;
+  std::string jobFile;
   std::string image;
   bool includeBoot = false;
   std::vector<std::string> chunkFiles;
@@ -30,6 +41,37 @@ struct Options {
   std::string backupFile;
   bool changedOnly = false;
 };
+
+void Refuse(const std::string& why) {
+  std::cerr << cli::kProgramName << ": " << why << '\n';
+}
+
+// The options of the whole program, which every command takes.
+void AddProgramOptions(CLI::App& app, Options& options) {
+  app.add_option("--port", options.ports,
+                 "COM1..COM255, or a device path such as /dev/ttyUSB0 (default COM1); give it "
+                 "again for more ports")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--ports", options.portList, "several ports at once: COM1,COM3,/dev/ttyUSB2");
+  app.add_option("--baud", options.baudRate, "bit rate")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--parity", options.parity, "none, even, odd, mark or space")
+      ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}))
+      ->capture_default_str();
+  app.add_flag("--json", options.json,
+               "print JSON lines on standard output (the README describes them); the text for "
+               "people goes to standard error");
+  app.add_flag("--wait", options.wait,
+               "on every port, wait for a box, run the command on it, wait for it to be taken "
+               "away, and again, until Ctrl-C or --count");
+  app.add_option("--count", options.count, "with --wait: end after this many boxes in all")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--report", options.reportFile, "append a CSV row for each box to this file");
+  app.add_option("--job", options.jobFile,
+                 "take the command and its options from this job file (the README describes it)");
+}
 
 // The options that every write takes.
 void AddWriteOptions(CLI::App& write, Options& options) {
@@ -48,23 +90,88 @@ bool ReadSettings(UpgradeSettingsRecord& settings) {
   return true;
 }
 
+// The ports the options name, in their order; COM1 when they name none.
+std::vector<std::string> PortNames(const Options& options) {
+  std::vector<std::string> names = options.ports;
+  for (const std::string& name : cli::SplitPortList(options.portList)) {
+    names.push_back(name);
+  }
+  if (names.empty()) {
+    names.push_back("COM1");
+  }
+  return names;
+}
+
+// The ports to open; nothing, after saying why, when one is not a port or two are one.
+std::optional<std::vector<platform::PortChoice>> ChoosePorts(
+    const Options& options, const UpgradeSettingsRecord& settings) {
+  std::vector<platform::PortChoice> ports;
+  std::set<std::string> names;
+  std::set<std::string> devices;
+  for (const std::string& name : PortNames(options)) {
+    const std::optional<platform::PortChoice> port =
+        cli::ChoosePort(name, options.baudRate, *cli::ParityCode(options.parity), settings);
+    if (!port) {
+      Refuse("--port takes COM1..COM255 or a device path, not '" + name + "'");
+      return std::nullopt;
+    }
+    // Two ports whose names are one file name would share a log and the dump's files.
+    if (!names.insert(cli::SafePortName(name)).second || !devices.insert(port->device).second) {
+      Refuse("the port " + name + " is given twice");
+      return std::nullopt;
+    }
+    ports.push_back(*port);
+  }
+  return ports;
+}
+
+// Whether a file name pattern tells the boxes of the run apart; says why not when it does not.
+bool PatternFits(const std::string& option, const std::string& pattern, bool severalPorts,
+                 bool wait) {
+  if (severalPorts && pattern.find("{port}") == std::string::npos) {
+    Refuse(option + " needs {port} in its file name when there are several ports");
+    return false;
+  }
+  if (wait && pattern.find("{n}") == std::string::npos) {
+    Refuse(option + " needs {n} in its file name with --wait");
+    return false;
+  }
+  return true;
+}
+
+cli::ExitStatus ImageInfo(const std::string& path, bool json) {
+  if (!json) {
+    cli::Console console;
+    return cli::RunImageInfo(path, console);
+  }
+  cli::Console console(true);
+  const std::string command = "image-info";
+  cli::PrintJsonLine(cli::JsonEvent("start", nullptr).AddString("command", command));
+  const cli::ExitStatus status = cli::RunImageInfo(path, console);
+  cli::PrintJsonLine(cli::JsonResult(nullptr, command, status, console.Facts()));
+  return status;
+}
+
+std::optional<std::vector<std::string>> Arguments(int argc, char** argv) {
+  std::string error;
+  std::optional<std::vector<std::string>> arguments =
+      cli::ExpandJobFile(cli::Utf8Arguments(argc, argv), error);
+  if (!arguments) {
+    Refuse(error);
+  }
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cli::PrepareConsole();
   Options options;
-  CLI::App app{"Writes and reads the flash of a set-top box through its bootloader.",
+  CLI::App app{"Writes and reads the flash of set-top boxes through their bootloader.",
                cli::kProgramName};
   app.fallthrough();
   app.require_subcommand(1);
-  app.add_option("--port", options.port, "COM1..COM255, or a device path such as /dev/ttyUSB0")
-      ->capture_default_str();
-  app.add_option("--baud", options.baudRate, "bit rate")
-      ->check(CLI::PositiveNumber)
-      ->capture_default_str();
-  app.add_option("--parity", options.parity, "none, even, odd, mark or space")
-      ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}))
-      ->capture_default_str();
+  AddProgramOptions(app, options);
 
   CLI::App* info = app.add_subcommand("info", "connect and print the target's chunk table");
   CLI::App* write = app.add_subcommand("write", "write a whole image file and burn it");
@@ -87,14 +194,19 @@ int main(int argc, char** argv) {
       ->required();
   restore->add_flag("--yes", options.confirmed, "do not ask for confirmation");
   CLI::App* dump = app.add_subcommand("dump", "read the target's flash into a file");
-  dump->add_option("FILE", options.dumpFile, "the file to write")->required();
+  dump->add_option("FILE", options.dumpFile,
+                   "the file to write; {port} stands for the port's name, {n} for the box's number")
+      ->required();
   CLI::App* imageInfo =
       app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
 
-  std::vector<std::string> arguments = cli::Utf8Arguments(argc, argv);
+  std::optional<std::vector<std::string>> arguments = Arguments(argc, argv);
+  if (!arguments) {
+    return cli::kRefused;
+  }
   std::vector<char*> pointers;
-  for (std::string& argument : arguments) {
+  for (std::string& argument : *arguments) {
     pointers.push_back(argument.data());
   }
   try {
@@ -104,36 +216,77 @@ int main(int argc, char** argv) {
   }
 
   if (imageInfo->parsed()) {
-    return cli::RunImageInfo(options.imageToWalk);
+    return ImageInfo(options.imageToWalk, options.json);
+  }
+  if (options.count != 0 && !options.wait) {
+    Refuse("--count counts the boxes of --wait; give --wait too");
+    return cli::kRefused;
   }
   UpgradeSettingsRecord settings;
   if (!ReadSettings(settings)) {
     return cli::kRefused;
   }
-  const std::optional<platform::PortChoice> port =
-      cli::ChoosePort(options.port, options.baudRate, *cli::ParityCode(options.parity), settings);
-  if (!port) {
-    std::cerr << cli::kProgramName << ": --port takes COM1..COM255 or a device path, not '"
-              << options.port << "'\n";
+  const std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(options, settings);
+  if (!ports) {
     return cli::kRefused;
   }
-  const cli::Session session{MakeJobLine(settings), *port, settings};
-  cli::InstallInterruptHandling(session.line);
-  if (info->parsed()) {
-    return cli::RunInfo(session);
+  const bool several = ports->size() > 1;
+  if ((dump->parsed() && !PatternFits("dump", options.dumpFile, several, options.wait)) ||
+      (!options.backupFile.empty() &&
+       !PatternFits("--backup", options.backupFile, several, options.wait))) {
+    return cli::kRefused;
   }
   cli::WriteOptions writeOptions{options.verify, std::nullopt, options.changedOnly};
-  if (!options.backupFile.empty()) {
-    writeOptions.backupPath = options.backupFile;
+  const auto WriteOptionsFor = [&](const cli::Session& session, unsigned box) {
+    cli::WriteOptions forBox = writeOptions;
+    if (!options.backupFile.empty()) {
+      forBox.backupPath = cli::ExpandFilePattern(options.backupFile, session.port.name, box);
+    }
+    return forBox;
+  };
+
+  cli::PortJob job;
+  std::string command;
+  if (info->parsed()) {
+    command = "info";
+    job = [](const cli::Session& session, unsigned) { return cli::RunInfo(session); };
+  } else if (write->parsed()) {
+    command = "write";
+    job = [&](const cli::Session& session, unsigned box) {
+      return cli::RunWrite(session, options.image, options.includeBoot,
+                           WriteOptionsFor(session, box));
+    };
+  } else if (writeChunks->parsed()) {
+    command = "write-chunks";
+    job = [&](const cli::Session& session, unsigned box) {
+      return cli::RunWriteChunks(session, options.chunkFiles, WriteOptionsFor(session, box));
+    };
+  } else if (restore->parsed()) {
+    std::vector<std::string> names;
+    for (const platform::PortChoice& port : *ports) {
+      names.push_back(port.name);
+    }
+    if (!options.confirmed && !cli::ConfirmRestore(options.restoreFile, names)) {
+      Refuse("restore not confirmed; the box is left as it is");
+      return cli::kRefused;
+    }
+    command = "restore";
+    job = [&](const cli::Session& session, unsigned) {
+      return cli::RunWrite(session, options.restoreFile, true, {});
+    };
+  } else {
+    command = "dump";
+    job = [&](const cli::Session& session, unsigned box) {
+      return cli::RunDump(session,
+                          cli::ExpandFilePattern(options.dumpFile, session.port.name, box));
+    };
   }
-  if (write->parsed()) {
-    return cli::RunWrite(session, options.image, options.includeBoot, writeOptions);
+  cli::BenchOptions benchOptions{options.json, options.wait, std::nullopt, std::nullopt};
+  if (options.count != 0) {
+    benchOptions.count = options.count;
   }
-  if (writeChunks->parsed()) {
-    return cli::RunWriteChunks(session, options.chunkFiles, writeOptions);
+  if (!options.reportFile.empty()) {
+    benchOptions.reportPath = options.reportFile;
   }
-  if (restore->parsed()) {
-    return cli::RunRestore(session, options.restoreFile, options.confirmed);
-  }
-  return cli::RunDump(session, options.dumpFile);
+  return cli::RunBench(*ports, settings, command, job, benchOptions);
 }

@@ -1,6 +1,7 @@
 #include "system_console.h"
 
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,10 +13,11 @@ namespace {
 
 // The status a shell gives a program ended by SIGINT.
 constexpr int kInterruptedStatus = 130;
+constexpr size_t kDefaultWidth = 80;
 
 std::atomic<bool> interrupted{false};
 
-void WaitForSignals(sigset_t signals, const std::shared_ptr<Link>& line) {
+void WaitForSignals(sigset_t signals, const std::vector<std::shared_ptr<Link>>& lines) {
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) {
@@ -24,7 +26,9 @@ void WaitForSignals(sigset_t signals, const std::shared_ptr<Link>& line) {
     if (interrupted.exchange(true)) {
       _exit(kInterruptedStatus);
     }
-    CancelJob(*line);
+    for (const std::shared_ptr<Link>& line : lines) {
+      CancelJob(*line);
+    }
     constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
   }
@@ -42,13 +46,21 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-void InstallInterruptHandling(std::shared_ptr<Link> line) {
+size_t TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kDefaultWidth;
+  }
+  return size.ws_col;
+}
+
+void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(WaitForSignals, signals, std::move(line)).detach();
+  std::thread(WaitForSignals, signals, std::move(lines)).detach();
 }
 
 bool Interrupted() {

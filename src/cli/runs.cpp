@@ -11,6 +11,8 @@
 #include "console_views.h"
 #include "image/choose_chunk.h"
 #include "image/settings.h"
+#include "image/sha256.h"
+#include "json.h"
 #include "system_console.h"
 #include "workflow/changed_chunks.h"
 #include "workflow/download_worker.h"
@@ -19,8 +21,15 @@
 namespace cli {
 namespace {
 
-void Complain(const std::string& text) {
-  Console::Instance().Line(kProgramName + (": " + text));
+void Complain(Reporter& reporter, const std::string& text) {
+  reporter.Facts().complaint = text;
+  reporter.Line(kProgramName + (": " + text));
+}
+
+// The facts a result reports of the box a run connected to.
+void NoteBox(Reporter& reporter, const TargetInfo& info) {
+  reporter.Facts().flashSize = info.flashSize;
+  reporter.Facts().protocolVersion = info.protocolVersion;
 }
 
 // The wizard's frame as the command line plays it: its workers, one after the other, on the
@@ -30,10 +39,13 @@ class ConsoleFrame {
   explicit ConsoleFrame(const Session& session) : session_(session) {}
 
   bool Connect() {
-    Console::Instance().Line("Connect to STB, Please Wait");
+    session_.reporter.Line("Connect to STB, Please Wait");
     WorkerFrame frame{session_.line, channel_, session_.port, {}, {}};
     const bool connected = ConnectWorker(frame);
     job_ = frame.job;
+    if (connected) {
+      NoteBox(session_.reporter, job_.targetInfo);
+    }
     return connected && !Interrupted();
   }
 
@@ -50,7 +62,7 @@ class ConsoleFrame {
   const Session& session_;
   UpgradeJob job_;
   std::shared_ptr<ConsoleWizardView> view_ =
-      std::make_shared<ConsoleWizardView>(session_.line, session_.port.name);
+      std::make_shared<ConsoleWizardView>(session_.line, session_.port.name, session_.reporter);
   std::shared_ptr<WizardChannel> channel_ = std::make_shared<WizardChannel>(view_);
 };
 
@@ -58,17 +70,45 @@ std::string Text(const char (&field)[16]) {
   return {field, strnlen(field, sizeof(field))};
 }
 
-void PrintChunkTable(const TargetInfo& info) {
-  std::printf("Flash size %u bytes, protocol version %u, %u chunks\n", info.flashSize,
-              info.protocolVersion, info.chunkCount);
-  std::printf("%-5s  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", "Index", "ID", "Name", "Version",
-              "Length", "Next offset", "CRC");
+// One row of the chunk table, its columns as wide as the heading's.
+std::string TableRow(const std::string& index, const std::string& id, const std::string& name,
+                     const std::string& version, const std::string& length,
+                     const std::string& nextOffset, const std::string& crc) {
+  char row[256];
+  std::snprintf(row, sizeof row, "%-5s  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", index.c_str(),
+                id.c_str(), name.c_str(), version.c_str(), length.c_str(), nextOffset.c_str(),
+                crc.c_str());
+  return row;
+}
+
+std::string CrcText(const ChunkInfo& chunk) {
+  return chunk.crc == NCRC ? "NCRC" : Hex(chunk.crc);
+}
+
+// The chunk table as the answer of "info", and its rows as a fact.
+void ReportChunkTable(Reporter& reporter, const TargetInfo& info) {
+  char heading[128];
+  std::snprintf(heading, sizeof heading, "Flash size %u bytes, protocol version %u, %u chunks\n",
+                info.flashSize, info.protocolVersion, info.chunkCount);
+  std::string table = heading;
+  table += TableRow("Index", "ID", "Name", "Version", "Length", "Next offset", "CRC");
+  JsonArray chunks;
   for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
     const ChunkInfo& chunk = info.chunks[i];
-    std::printf("%-5u  %-10s  %-15s  %-15s  %-10s  %-11s  %s\n", i, Hex(chunk.id).c_str(),
-                Text(chunk.name).c_str(), Text(chunk.version).c_str(), Hex(chunk.length).c_str(),
-                Hex(chunk.nextOffset).c_str(), chunk.crc == NCRC ? "NCRC" : Hex(chunk.crc).c_str());
+    table += TableRow(std::to_string(i), Hex(chunk.id), Text(chunk.name), Text(chunk.version),
+                      Hex(chunk.length), Hex(chunk.nextOffset), CrcText(chunk));
+    chunks.Add(JsonObject()
+                   .AddNumber("index", i)
+                   .AddString("id", Hex(chunk.id))
+                   .AddString("name", Text(chunk.name))
+                   .AddString("version", Text(chunk.version))
+                   .AddNumber("length", chunk.length)
+                   .AddNumber("next_offset", chunk.nextOffset)
+                   .AddString("crc", CrcText(chunk))
+                   .Text());
   }
+  reporter.Facts().chunksJson = chunks.Text();
+  reporter.Answer(table);
 }
 
 // A chunk named by its name, or by its id in hexadecimal (with or without 0x).
@@ -101,12 +141,13 @@ struct ChunkFile {
   std::string file;
 };
 
-std::optional<std::vector<ChunkFile>> ParseChunkFiles(const std::vector<std::string>& args) {
+std::optional<std::vector<ChunkFile>> ParseChunkFiles(Reporter& reporter,
+                                                      const std::vector<std::string>& args) {
   std::vector<ChunkFile> chunkFiles;
   for (const std::string& arg : args) {
     const size_t equals = arg.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == arg.size()) {
-      Complain("'" + arg + "' is not NAME_OR_ID=FILE");
+      Complain(reporter, "'" + arg + "' is not NAME_OR_ID=FILE");
       return std::nullopt;
     }
     chunkFiles.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
@@ -126,28 +167,30 @@ std::vector<int32_t> ListedChunks(const TargetInfo& info, const UpgradeSettingsR
 }
 
 // Chooses each file for its chunk the way "Open File" does; kSucceeded fills selections.
-ExitStatus ChooseFiles(const UpgradeJob& job, const UpgradeSettingsRecord& settings,
+ExitStatus ChooseFiles(const UpgradeJob& job, const Session& session,
                        const std::vector<ChunkFile>& chunkFiles,
                        std::vector<ChunkSelection>& selections) {
   const TargetInfo& info = job.targetInfo;
-  const std::vector<int32_t> listed = ListedChunks(info, settings);
+  const std::vector<int32_t> listed = ListedChunks(info, session.settings);
+  Reporter& reporter = session.reporter;
   selections.assign(std::min(info.chunkCount, kMaxChunks), ChunkSelection{});
   for (const ChunkFile& chunkFile : chunkFiles) {
     const std::optional<uint32_t> index = FindChunk(info, chunkFile.chunk);
     if (!index) {
-      Complain("the target has no chunk '" + chunkFile.chunk + "'");
+      Complain(reporter, "the target has no chunk '" + chunkFile.chunk + "'");
       return kRefused;
     }
     const auto item = std::find(listed.begin(), listed.end(), int32_t(*index));
     if (item == listed.end()) {
-      Complain("chunk '" + chunkFile.chunk + "' is masked in setting.txt and is never written");
+      Complain(reporter,
+               "chunk '" + chunkFile.chunk + "' is masked in setting.txt and is never written");
       return kRefused;
     }
     if (selections[*index].path) {
-      Complain("chunk '" + chunkFile.chunk + "' is given twice");
+      Complain(reporter, "chunk '" + chunkFile.chunk + "' is given twice");
       return kRefused;
     }
-    ConsoleDialogs dialogs(chunkFile.file);
+    ConsoleDialogs dialogs(chunkFile.file, reporter);
     const ChunkListModel list{std::span(info.chunks, selections.size()), selections, listed,
                               job.bootVersionText};
     if (!ChooseChunkFile(int32_t(item - listed.begin()), list, dialogs)) {
@@ -160,40 +203,31 @@ ExitStatus ChooseFiles(const UpgradeJob& job, const UpgradeSettingsRecord& setti
 // The whole-image choice narrowed to the chunks that differ from what the box holds, with one
 // line saying what is sent; the whole image when that can not be done; nothing when the box
 // already holds the image.
-std::optional<ChunkChoice> ChangedOnly(const UpgradeJob& job, const ChunkChoice& whole) {
-  Console& console = Console::Instance();
+std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job,
+                                       const ChunkChoice& whole) {
   if (whole.includeBootloader) {
-    console.Line("writing the whole image: --include-boot sends every chunk");
+    reporter.Line("writing the whole image: --include-boot sends every chunk");
     return whole;
   }
   const ChangedChunks plan = PlanChangedChunks(job, whole.imagePath);
   if (!plan.tablesMatch) {
-    console.Line("writing the whole image: " + plan.mismatch);
+    reporter.Line("writing the whole image: " + plan.mismatch);
     return whole;
   }
   if (plan.sentNames.empty()) {
-    console.Line("the box already holds this image: nothing to send");
+    reporter.Line("the box already holds this image: nothing to send");
     return std::nullopt;
   }
   std::string names;
   for (const std::string& name : plan.sentNames) {
     names += " " + name;
   }
-  console.Line("sending " + std::to_string(plan.sentNames.size()) + " of " +
-               std::to_string(plan.choice.selections.size()) + " chunks:" + names);
+  reporter.Line("sending " + std::to_string(plan.sentNames.size()) + " of " +
+                std::to_string(plan.choice.selections.size()) + " chunks:" + names);
   ChunkChoice changed = plan.choice;
   changed.verifyAfterBurn = whole.verifyAfterBurn;
   changed.backupPath = whole.backupPath;
   return changed;
-}
-
-// Asks on the terminal; only "y" or "yes" goes ahead.
-bool ConfirmRestore(const std::string& file, const std::string& port) {
-  std::cerr << "Write " << file << " over the whole flash of the box on " << port
-            << ", its bootloader included? [y/N] " << std::flush;
-  std::string answer;
-  std::getline(std::cin, answer);
-  return answer == "y" || answer == "Y" || answer == "yes";
 }
 
 }  // namespace
@@ -203,25 +237,26 @@ ExitStatus RunInfo(const Session& session) {
   if (!frame.Connect()) {
     return kFailed;
   }
-  PrintChunkTable(frame.Job().targetInfo);
+  ReportChunkTable(session.reporter, frame.Job().targetInfo);
   return kSucceeded;
 }
 
 ExitStatus RunWrite(const Session& session, const std::string& image, bool includeBootloader,
                     const WriteOptions& options) {
   if (includeBootloader && session.settings.includeBootOption == 0) {
-    Complain(
-        "setting.txt does not offer the bootloader ([Include_Boot]: 0): --include-boot "
-        "refused");
+    Complain(session.reporter,
+             "setting.txt does not offer the bootloader ([Include_Boot]: 0): --include-boot "
+             "refused");
     return kRefused;
   }
   ConsoleFrame frame(session);
   if (!frame.Connect()) {
     return kFailed;
   }
+  session.reporter.Facts().sha256 = FileSha256(image);
   ChunkChoice choice{true, includeBootloader, image, {}, options.verify, options.backupPath};
   if (options.changedOnly) {
-    const std::optional<ChunkChoice> changed = ChangedOnly(frame.Job(), choice);
+    const std::optional<ChunkChoice> changed = ChangedOnly(session.reporter, frame.Job(), choice);
     if (!changed) {
       return kSucceeded;  // the box already holds the image
     }
@@ -230,17 +265,9 @@ ExitStatus RunWrite(const Session& session, const std::string& image, bool inclu
   return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
 }
 
-ExitStatus RunRestore(const Session& session, const std::string& file, bool confirmed) {
-  if (!confirmed && !ConfirmRestore(file, session.port.name)) {
-    Complain("restore not confirmed; the box is left as it is");
-    return kRefused;
-  }
-  return RunWrite(session, file, true, {});
-}
-
 ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& args,
                           const WriteOptions& options) {
-  const std::optional<std::vector<ChunkFile>> chunkFiles = ParseChunkFiles(args);
+  const std::optional<std::vector<ChunkFile>> chunkFiles = ParseChunkFiles(session.reporter, args);
   if (!chunkFiles) {
     return kRefused;
   }
@@ -249,8 +276,7 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
     return kFailed;
   }
   ChunkChoice choice{false, false, {}, {}, options.verify, options.backupPath};
-  if (const ExitStatus chosen =
-          ChooseFiles(frame.Job(), session.settings, *chunkFiles, choice.selections);
+  if (const ExitStatus chosen = ChooseFiles(frame.Job(), session, *chunkFiles, choice.selections);
       chosen != kSucceeded) {
     return chosen;
   }
@@ -258,18 +284,36 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
 }
 
 ExitStatus RunDump(const Session& session, const std::string& file) {
-  auto view = std::make_shared<ConsoleUploadView>(session.line, session.port.name);
+  auto view =
+      std::make_shared<ConsoleUploadView>(session.line, session.port.name, session.reporter);
   auto upload = std::make_shared<UploadJob>(file, session.line, session.port, view);
   upload->StartUpload();
   upload->Wait();
   if (!view->Finished()) {
     if (Interrupted()) {
-      Complain("upload cancelled; " + file + " is left as it was");
+      Complain(session.reporter, "upload cancelled; " + file + " is left as it was");
     }
     return kFailed;
   }
-  std::printf("%s\n", upload->OutputPath().c_str());
+  RunFacts& facts = session.reporter.Facts();
+  NoteBox(session.reporter, upload->FlashInformation());
+  facts.file = upload->OutputPath();
+  facts.sha256 = FileSha256(upload->OutputPath());
+  session.reporter.Answer(upload->OutputPath() + "\n");
   return kSucceeded;
+}
+
+bool ConfirmRestore(const std::string& file, const std::vector<std::string>& ports) {
+  std::string names;
+  for (const std::string& port : ports) {
+    names += (names.empty() ? "" : ", ") + port;
+  }
+  const char* boxes = ports.size() == 1 ? "the box" : "each of the boxes";
+  std::cerr << "Write " << file << " over the whole flash of " << boxes << " on " << names
+            << ", its bootloader included? [y/N] " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes";
 }
 
 }  // namespace cli

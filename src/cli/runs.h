@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/settings.h"
+#include "reporter.h"
 #include "workflow/job_line.h"
 
 namespace cli {
@@ -21,7 +22,8 @@ enum ExitStatus : int {
 struct Session {
   std::shared_ptr<Link> line;
   platform::PortChoice port;
-  UpgradeSettingsRecord settings;
+  const UpgradeSettingsRecord& settings;
+  Reporter& reporter;
 };
 
 // What a write does besides writing, when asked.
@@ -39,8 +41,9 @@ ExitStatus RunWrite(const Session& session, const std::string& image, bool inclu
 ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& chunkFiles,
                           const WriteOptions& options);
 ExitStatus RunDump(const Session& session, const std::string& file);
-// Writes a whole flash file back, bootloader included, once the user has confirmed it (or
-// confirmed is already true).
-ExitStatus RunRestore(const Session& session, const std::string& file, bool confirmed);
+
+// Asks on the terminal before a flash file is written over the boxes on these ports,
+// bootloaders included; only "y" or "yes" goes ahead.
+bool ConfirmRestore(const std::string& file, const std::vector<std::string>& ports);
 
 }  // namespace cli

@@ -19,11 +19,14 @@ bool StandardErrorIsTerminal();
 // The program's arguments as UTF-8 text, whatever the system handed to main.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-// Ctrl-C (or SIGTERM on Linux) cancels the job on the line: a transfer, probe or dump stops at
+// The columns of the terminal on standard error; 80 when it does not say.
+size_t TerminalWidth();
+
+// Ctrl-C (or SIGTERM on Linux) cancels the jobs on the lines: a transfer, probe or dump stops at
 // its next check with its recorded error. A second one ends the program at once. On Windows,
-// closing the console cancels the job too, and the program has the few seconds the system
+// closing the console cancels the jobs too, and the program has the few seconds the system
 // allows to end it. Call before any other thread starts.
-void InstallInterruptHandling(std::shared_ptr<Link> line);
+void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines);
 
 // Whether the user has asked to stop; a run takes no further step after that.
 bool Interrupted();

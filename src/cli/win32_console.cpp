@@ -16,12 +16,19 @@ namespace {
 constexpr UINT kInterruptedStatus = 130;
 // Windows ends a program this long after its console closes; the job gets most of it to stop.
 constexpr DWORD kCloseGraceMs = 4000;
+constexpr size_t kDefaultWidth = 80;
 
 std::atomic<bool> interrupted{false};
-// The line the console's handler cancels; set once, before any job starts.
-std::shared_ptr<Link> interruptedLine;
+// The lines the console's handler cancels; set once, before any job starts.
+std::vector<std::shared_ptr<Link>> interruptedLines;
 UINT userCodePage = 0;
 bool terminal = false;
+
+void CancelJobs() {
+  for (const std::shared_ptr<Link>& line : interruptedLines) {
+    CancelJob(*line);
+  }
+}
 
 void RestoreCodePage() {
   SetConsoleOutputCP(userCodePage);
@@ -32,7 +39,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The program ends when this returns: the job stops meanwhile, and the end of the run ends
     // the program earlier.
-    CancelJob(*interruptedLine);
+    CancelJobs();
     Sleep(kCloseGraceMs);
     return TRUE;
   }
@@ -42,7 +49,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     RestoreCodePage();
     TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
   }
-  CancelJob(*interruptedLine);
+  CancelJobs();
   constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
   std::fputs(kNote, stderr);
   return TRUE;
@@ -79,8 +86,16 @@ std::vector<std::string> Utf8Arguments(int /*argc*/, char** /*argv*/) {
   return arguments;
 }
 
-void InstallInterruptHandling(std::shared_ptr<Link> line) {
-  interruptedLine = std::move(line);
+size_t TerminalWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) {
+    return kDefaultWidth;
+  }
+  return size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
+}
+
+void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines) {
+  interruptedLines = std::move(lines);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

@@ -52,6 +52,13 @@ void AppendLine(ErrorText& output, const char* label, std::string_view value) {
   std::snprintf(output.data() + used, output.size() - used, "%s", line);
 }
 
+// The code's text in the table; empty when the table has none.
+std::string NameIn(int32_t code, std::span<const CodeText> table) {
+  NameText name{};
+  LookupText(code, name, table);
+  return name.data();
+}
+
 }  // namespace
 
 bool LookupText(int32_t code, NameText& output, std::span<const CodeText> table) {
@@ -76,19 +83,19 @@ bool LookupStepName(int32_t code, NameText& output) {
   return LookupText(code, output, StepNames);
 }
 
+ErrorFields DescribeError(const ErrorRecord& record) {
+  return {NameIn(record.operation, OperationNames), NameIn(record.step, StepNames),
+          NameIn(record.code, ResultTexts),
+          std::string(record.remark1, strnlen(record.remark1, sizeof record.remark1))};
+}
+
 void FormatError(ErrorText& output, const ErrorRecord& record) {
   output.fill('\0');
-  NameText name{};
-  LookupOperationName(record.operation, name);
-  AppendLine(output, "Module:\t\t", name.data());
-  name.fill('\0');
-  LookupStepName(record.step, name);
-  AppendLine(output, "Operate:\t", name.data());
-  name.fill('\0');
-  LookupResultText(record.code, name);
-  AppendLine(output, "Error:\t\t", name.data());
-  AppendLine(output, "Remark:\t\t",
-             std::string_view(record.remark1, strnlen(record.remark1, sizeof record.remark1)));
+  const ErrorFields fields = DescribeError(record);
+  AppendLine(output, "Module:\t\t", fields.module);
+  AppendLine(output, "Operate:\t", fields.operate);
+  AppendLine(output, "Error:\t\t", fields.error);
+  AppendLine(output, "Remark:\t\t", fields.remark);
 }
 
 void ErrorLog::RecordError(int32_t operation, int32_t step, int32_t code, const char* remark1,
@@ -99,6 +106,9 @@ void ErrorLog::RecordError(int32_t operation, int32_t step, int32_t code, const 
   CopyRemark(lastError_.remark1, remark1);
   CopyRemark(lastError_.remark2, remark2);
   CopyRemark(lastError_.remark3, remark3);
+  if (!firstError_) {
+    firstError_ = lastError_;
+  }
 
   // One block in one piece: jobs of other lines that share the log never split it.
   ErrorText text;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -63,6 +64,15 @@ bool LookupStepName(int32_t code, NameText& output);
 // The four lines "Module:", "Operate:", "Error:" and "Remark:" of a record, NUL-terminated.
 void FormatError(ErrorText& output, const ErrorRecord& record);
 
+// A record's four fields as the message box names them.
+struct ErrorFields {
+  std::string module;
+  std::string operate;
+  std::string error;
+  std::string remark;
+};
+ErrorFields DescribeError(const ErrorRecord& record);
+
 // One line's failures: the latest recorded one, and the log file every one is appended to.
 class ErrorLog {
  public:
@@ -80,7 +90,13 @@ class ErrorLog {
   // Takes the latest failure, formats it into output and returns its code.
   int32_t GetErrorText(ErrorText& output);
 
+  // The first failure recorded since the log was made or since ForgetFirstError: the one that
+  // ended the job, where later ones come from the steps that close it (such as the reboot).
+  const std::optional<ErrorRecord>& FirstError() const { return firstError_; }
+  void ForgetFirstError() { firstError_.reset(); }
+
  private:
   std::string logPath_;
   ErrorRecord lastError_{};
+  std::optional<ErrorRecord> firstError_;
 };

@@ -26,7 +26,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kPollPauseMs = 1;
+constexpr std::chrono::milliseconds kPollPause{1};
 
 // Unix98 pseudo-terminal slaves (/dev/pts/N) use these character-device majors.
 constexpr unsigned kFirstPtySlaveMajor = 136;
@@ -52,16 +52,21 @@ void SleepFor(timespec pause) {
   }
 }
 
-void SleepOnePollPause() {
-  SleepFor({0, kPollPauseMs * 1000000L});
+timespec ToTimespec(std::chrono::nanoseconds duration) {
+  const int64_t nanoseconds = std::max<int64_t>(duration.count(), 0);
+  return {static_cast<time_t>(nanoseconds / 1000000000),
+          static_cast<long>(nanoseconds % 1000000000)};
+}
+
+// The poll pauses begun since start, at least 1 and at most limit.
+uint32_t PausesSince(SteadyClock::time_point start, uint32_t limit) {
+  const auto elapsed = SteadyClock::now() - start;
+  const auto begun = (elapsed + kPollPause - std::chrono::nanoseconds(1)) / kPollPause;
+  return static_cast<uint32_t>(std::clamp<int64_t>(begun, 1, limit));
 }
 
 timespec TimeLeft(SteadyClock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - SteadyClock::now());
-  const auto nanoseconds = std::max<int64_t>(left.count(), 0);
-  return {static_cast<time_t>(nanoseconds / 1000000000),
-          static_cast<long>(nanoseconds % 1000000000)};
+  return ToTimespec(deadline - SteadyClock::now());
 }
 
 bool IsPseudoTerminal(int fd) {
@@ -162,12 +167,11 @@ class TermiosSerial final : public SerialDriver {
   int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
   bool PurgeRx() override { return fd_ >= 0 && tcflush(fd_, TCIFLUSH) == 0; }
   bool PurgeTx() override { return fd_ >= 0 && tcflush(fd_, TCOFLUSH) == 0; }
-  void PollPause() override;
+  uint32_t WaitForInput(uint32_t pauses) override;
   OpenFailure LastOpenFailure() const override { return failure_; }
 
  private:
   int OpenConfigured(const std::string& path, const LineSettings& settings);
-  bool WaitForInput();
   bool WaitUntilWritable(SteadyClock::time_point deadline);
   void NoteError(int error);
 
@@ -301,22 +305,19 @@ bool TermiosSerial::WaitUntilWritable(SteadyClock::time_point deadline) {
   return false;
 }
 
-void TermiosSerial::PollPause() {
-  if (fd_ >= 0 && !hungUp_ && WaitForInput()) {
-    return;
-  }
-  SleepOnePollPause();
-}
-
-// Waits up to one poll pause, less when a byte arrives. False when the far end hung up, so
-// that the caller still pauses: a hung-up descriptor reports POLLHUP at once, forever.
-bool TermiosSerial::WaitForInput() {
-  pollfd entry{fd_, POLLIN, 0};
-  if (poll(&entry, 1, kPollPauseMs) > 0 && (entry.revents & kHangUpEvents) != 0) {
+uint32_t TermiosSerial::WaitForInput(uint32_t pauses) {
+  const auto start = SteadyClock::now();
+  if (fd_ >= 0 && !hungUp_) {
+    pollfd entry{fd_, POLLIN, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(std::min<uint32_t>(pauses, INT32_MAX)));
+    if (ready <= 0 || (entry.revents & kHangUpEvents) == 0) {
+      return PausesSince(start, pauses);
+    }
+    // A hung-up descriptor reports POLLHUP at once, forever: the rest is slept instead.
     hungUp_ = true;
-    return false;
   }
-  return true;
+  SleepFor(TimeLeft(start + std::chrono::milliseconds(pauses)));
+  return pauses;
 }
 
 }  // namespace
@@ -326,7 +327,7 @@ std::unique_ptr<SerialDriver> MakeSystemSerialDriver() {
 }
 
 void SystemClock::Sleep(uint32_t ms) {
-  SleepFor({static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L});
+  SleepFor(ToTimespec(std::chrono::milliseconds(ms)));
 }
 
 std::string DefaultComDevice(int32_t comNumber) {

@@ -56,9 +56,10 @@ class SerialDriver {
   virtual bool PurgeRx() = 0;
   virtual bool PurgeTx() = 0;
 
-  // One poll pause: waits at most 1 ms, and less when input arrives meanwhile.
-  // Also usable while closed (then it simply waits 1 ms).
-  virtual void PollPause() = 0;
+  // Waits for input, at most pauses poll pauses of 1 ms, sleeping all the while; returns as
+  // soon as a byte has arrived, and how many pauses that took (a pause begun counts whole): at
+  // least 1, never more than pauses. Also usable while closed (then it waits them all).
+  virtual uint32_t WaitForInput(uint32_t pauses) = 0;
 
   virtual OpenFailure LastOpenFailure() const = 0;
 };

@@ -98,9 +98,17 @@ bool VirtualLine::PurgeRx() {
   return true;
 }
 
-void VirtualLine::PollPause() {
-  ++polls_;
-  nowUs_ += kPollPauseUs;
+uint32_t VirtualLine::WaitForInput(uint32_t pauses) {
+  uint32_t spent = 0;
+  while (spent < pauses) {
+    ++polls_;
+    ++spent;
+    nowUs_ += kPollPauseUs;
+    if (BytesWaiting() > 0) {
+      break;
+    }
+  }
+  return spent;
 }
 
 void VirtualLine::Sleep(uint32_t ms) {

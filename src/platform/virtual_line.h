@@ -29,7 +29,9 @@ struct WireByte {
 };
 
 // An in-process serial line with a virtual clock: sleeping and poll pauses advance virtual time
-// at once, so a test can run a 30000-poll wait in microseconds and count its polls exactly.
+// at once, so a test can run a 30000-poll wait in microseconds and count its polls exactly: a
+// wait for input costs one poll for each virtual millisecond it lasts, up to the pause in which
+// a byte arrives.
 // Not thread-safe: one thread talks to it at a time, as with the real port.
 class VirtualLine final : public SerialDriver, public Clock {
  public:
@@ -67,7 +69,7 @@ class VirtualLine final : public SerialDriver, public Clock {
   int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
   bool PurgeRx() override;
   bool PurgeTx() override { return open_; }
-  void PollPause() override;
+  uint32_t WaitForInput(uint32_t pauses) override;
   OpenFailure LastOpenFailure() const override { return lastFailure_; }
 
   // Clock

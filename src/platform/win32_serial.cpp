@@ -76,8 +76,8 @@ class Event {
 };
 
 // The serial driver for Windows COM ports: "\\.\COMn" opened exclusively for overlapped I/O.
-// A poll pause waits for the port's receive event with a 1 ms limit (the system timer raised
-// to 1 ms while the port is open), so it ends early when a byte arrives.
+// A wait for input waits for the port's receive event (the system timer raised to 1 ms while
+// the port is open), so it sleeps until a byte arrives or its pauses are spent.
 class Win32Serial final : public SerialDriver {
  public:
   Win32Serial() = default;
@@ -93,12 +93,14 @@ class Win32Serial final : public SerialDriver {
   int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
   bool PurgeRx() override { return IsOpen() && PurgeComm(port_, kPurgeReceive) != 0; }
   bool PurgeTx() override { return IsOpen() && PurgeComm(port_, kPurgeTransmit) != 0; }
-  void PollPause() override;
+  uint32_t WaitForInput(uint32_t pauses) override;
   OpenFailure LastOpenFailure() const override { return failure_; }
 
  private:
+  enum class InputWait { Pending, Arrived, Unavailable };
+
   DWORD OpenConfigured(const std::string& device, const LineSettings& settings);
-  bool WaitForInput();
+  InputWait StartWaitForInput();
   void EndWaitForInput();
 
   HANDLE port_ = INVALID_HANDLE_VALUE;
@@ -228,33 +230,44 @@ int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeou
   return written == static_cast<DWORD>(count) ? count : 0;
 }
 
-void Win32Serial::PollPause() {
-  if (!IsOpen() || inputWaitUnavailable_ || !WaitForInput()) {
-    Sleep(kPollPauseMs);
+uint32_t Win32Serial::WaitForInput(uint32_t pauses) {
+  const ULONGLONG start = GetTickCount64();
+  const InputWait wait = IsOpen() ? StartWaitForInput() : InputWait::Unavailable;
+  if (wait == InputWait::Unavailable) {
+    Sleep(pauses * kPollPauseMs);
+    return pauses;
   }
-}
-
-// Waits up to one poll pause for the port's receive event; false when the system will not wait
-// on this port, so that the caller sleeps instead.
-bool Win32Serial::WaitForInput() {
-  if (!inputWaitPending_) {
-    inputWait_ = inputArrived_.Overlapped();
-    inputMask_ = 0;
-    if (WaitCommEvent(port_, &inputMask_, &inputWait_)) {
-      return true;  // input arrived before the wait began
-    }
-    if (GetLastError() != ERROR_IO_PENDING) {
-      inputWaitUnavailable_ = true;
-      return false;
-    }
-    inputWaitPending_ = true;
-  }
-  if (WaitForSingleObject(inputArrived_.Handle(), kPollPauseMs) == WAIT_OBJECT_0) {
+  // A byte that came before the wait began does not end it: it is looked for first.
+  if (wait == InputWait::Pending && BytesWaiting() == 0 &&
+      WaitForSingleObject(inputArrived_.Handle(), pauses * kPollPauseMs) == WAIT_OBJECT_0) {
     DWORD ignored = 0;
     GetOverlappedResult(port_, &inputWait_, &ignored, FALSE);
     inputWaitPending_ = false;
   }
-  return true;
+  const ULONGLONG begun = (GetTickCount64() - start + kPollPauseMs - 1) / kPollPauseMs;
+  return static_cast<uint32_t>(std::clamp<ULONGLONG>(begun, 1, pauses));
+}
+
+// A wait for the port's receive event: begun now, or left pending by an earlier wait that ran
+// out.
+Win32Serial::InputWait Win32Serial::StartWaitForInput() {
+  if (inputWaitUnavailable_) {
+    return InputWait::Unavailable;
+  }
+  if (inputWaitPending_) {
+    return InputWait::Pending;
+  }
+  inputWait_ = inputArrived_.Overlapped();
+  inputMask_ = 0;
+  if (WaitCommEvent(port_, &inputMask_, &inputWait_)) {
+    return InputWait::Arrived;
+  }
+  if (GetLastError() != ERROR_IO_PENDING) {
+    inputWaitUnavailable_ = true;  // the system will not wait on this port: pauses sleep
+    return InputWait::Unavailable;
+  }
+  inputWaitPending_ = true;
+  return InputWait::Pending;
 }
 
 void Win32Serial::EndWaitForInput() {

@@ -33,17 +33,6 @@ constexpr size_t kEntriesOffset = 2;
 constexpr size_t kEntrySize = 128;
 constexpr size_t kTextSize = 16;
 
-bool ProbeOnce(Link& link) {
-  link.Sleep(kCommandPauseMs);
-  ComFlush(link.Port());
-  if (SendCommand(link, kProbeCommand, kProbeEchoBudget) != RC_SUCCESS) {
-    // The target may hold part of the command line: end it so the next try starts clean.
-    ComWriteByte(link.Port(), '\r');
-    return false;
-  }
-  return SendCommand(link, kTestPattern, kEchoBudget) == RC_SUCCESS;
-}
-
 uint32_t FlashSizeOf(uint8_t flashType) {
   switch (flashType) {
     case 1:
@@ -143,6 +132,17 @@ void DecodeBlock(std::span<const uint8_t, kInfoBufferSize> block, uint32_t lengt
 
 }  // namespace
 
+bool AnswersEchoTest(Link& link) {
+  link.Sleep(kCommandPauseMs);
+  ComFlush(link.Port());
+  if (SendCommand(link, kProbeCommand, kProbeEchoBudget) != RC_SUCCESS) {
+    // The target may hold part of the command line: end it so the next try starts clean.
+    ComWriteByte(link.Port(), '\r');
+    return false;
+  }
+  return SendCommand(link, kTestPattern, kEchoBudget) == RC_SUCCESS;
+}
+
 int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck& cancel) {
   ComFlush(link.Port());
   for (int32_t attempt = 0; attempt < kProbeTries; ++attempt) {
@@ -150,7 +150,7 @@ int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck&
       return Fail(link, OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
     }
     Report(progress, attempt);
-    if (ProbeOnce(link)) {
+    if (AnswersEchoTest(link)) {
       return RC_SUCCESS;
     }
   }

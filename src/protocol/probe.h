@@ -11,6 +11,10 @@
 // RC_USER_CANCELED or RC_TARGET_NOT_CONNECTED.
 int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck& cancel);
 
+// One try of the echo test above on the open port: true when the bootloader echoed it all.
+// Records nothing, so that a bench may keep asking while no box is there.
+bool AnswersEchoTest(Link& link);
+
 // Sends "version -r\r" and reads the flash information into info; a version the box announces
 // becomes the link's. Returns RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT or
 // RC_READ_DATA_ERROR.

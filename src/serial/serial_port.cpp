@@ -26,12 +26,16 @@ void ComClose(SerialPort& port) {
 bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget) {
   platform::SerialDriver& driver = port.Driver();
   int32_t received = 0;
-  for (int32_t poll = 0; poll < budget; ++poll) {
-    received += ReadWaiting(driver, buffer + received, count - received);
+  // A read after every pause, and the last pause of the budget with no read after it: a wait
+  // sleeps until input arrives instead of waking at every pause.
+  for (int32_t pauses = 0; pauses < budget;) {
+    const int32_t read = ReadWaiting(driver, buffer + received, count - received);
+    port.CountReceived(read);
+    received += read;
     if (received == count) {
       return true;
     }
-    driver.PollPause();
+    pauses += static_cast<int32_t>(driver.WaitForInput(static_cast<uint32_t>(budget - pauses)));
   }
   return received == count;
 }
@@ -40,7 +44,10 @@ int32_t ComWrite(SerialPort& port, const uint8_t* buffer, int32_t count) {
   if (!port.IsOpen() || count <= 0) {
     return 0;
   }
-  return port.Driver().Write(buffer, count, kWriteMsPerByte * static_cast<uint32_t>(count));
+  const int32_t written =
+      port.Driver().Write(buffer, count, kWriteMsPerByte * static_cast<uint32_t>(count));
+  port.CountSent(written);
+  return written;
 }
 
 int32_t ComWriteByte(SerialPort& port, uint8_t byte) {

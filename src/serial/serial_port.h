@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/port_choice.h"
@@ -20,9 +21,20 @@ class SerialPort {
   platform::Clock& Clock() const { return clock_; }
   bool IsOpen() const { return driver_.IsOpen(); }
 
+  // The bytes that crossed the line since the port was made, for a front end's rates and
+  // results; read from any thread.
+  uint64_t BytesSent() const { return sent_.load(std::memory_order_relaxed); }
+  uint64_t BytesReceived() const { return received_.load(std::memory_order_relaxed); }
+  void CountSent(int32_t count) { sent_.fetch_add(uint64_t(count), std::memory_order_relaxed); }
+  void CountReceived(int32_t count) {
+    received_.fetch_add(uint64_t(count), std::memory_order_relaxed);
+  }
+
  private:
   platform::SerialDriver& driver_;
   platform::Clock& clock_;
+  std::atomic<uint64_t> sent_{0};
+  std::atomic<uint64_t> received_{0};
 };
 
 // A write is given this long per byte to leave before it counts as failed.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "protocol/probe.h"
 #include "serial/serial_port.h"
 
 std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings, std::string errorLogPath) {
@@ -29,4 +30,30 @@ void EndCancel(Link& link) {
 
 platform::OpenFailure PortOpenFailure(Link& link) {
   return ComLastOpenFailure(link.Port());
+}
+
+void StartJobRecord(Link& link) {
+  link.Errors().ForgetFirstError();
+}
+
+std::optional<ErrorFields> JobFailure(Link& link) {
+  const std::optional<ErrorRecord>& failure = link.Errors().FirstError();
+  if (!failure) {
+    return std::nullopt;
+  }
+  return DescribeError(*failure);
+}
+
+LineTraffic Traffic(Link& link) {
+  return {link.Port().BytesSent(), link.Port().BytesReceived()};
+}
+
+bool BoxAnswers(Link& link, const platform::PortChoice& port) {
+  const Link::Turn turn = link.TakeTurn();
+  if (!ComOpen(link.Port(), port)) {
+    return false;
+  }
+  const bool answered = AnswersEchoTest(link);
+  ComClose(link.Port());
+  return answered;
 }

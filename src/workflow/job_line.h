@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "errors/error_record.h"
@@ -31,3 +32,20 @@ void EndCancel(Link& link);
 
 // Why the line's port did not open the last time, as the operating system put it.
 platform::OpenFailure PortOpenFailure(Link& link);
+
+// Forgets the failures recorded on the line so far, so that JobFailure speaks of the next job.
+void StartJobRecord(Link& link);
+// The failure that ended the line's job since StartJobRecord, as the message box names its
+// fields; nothing when none was recorded.
+std::optional<ErrorFields> JobFailure(Link& link);
+
+// The bytes that crossed the line so far, each way.
+struct LineTraffic {
+  uint64_t sent = 0;
+  uint64_t received = 0;
+};
+LineTraffic Traffic(Link& link);
+
+// Whether a bootloader answers on the port now: opens it, tries the connect's echo test once and
+// closes it again, recording nothing. Takes the line's turn for that while.
+bool BoxAnswers(Link& link, const platform::PortChoice& port);

@@ -2,47 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "sim/image_builder.h"
-#include "support/programs.h"
+#include "cli_fixture.h"
 #include "support/temp_dir.h"
 
 namespace cli_test {
 namespace {
 
-using test_support::BuiltProgram;
 using test_support::Finished;
-using test_support::RunProgram;
 using test_support::SimulatedBox;
 using testing::HasSubstr;
-
-constexpr const char* kSettings =
-    "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
-
-sim::ChunkDescription ChunkOf(uint32_t id, const char* name, uint32_t payloadSize, bool withCrc,
-                              uint8_t seed) {
-  sim::ChunkDescription chunk;
-  chunk.id = id;
-  chunk.name = name;
-  chunk.version = "V1";
-  chunk.payloadSize = payloadSize;
-  chunk.withCrc = withCrc;
-  chunk.payloadSeed = seed;
-  return chunk;
-}
-
-// Bootloader 2048 bytes, config 1024 (masked), kernel 4096, data (last).
-std::vector<sim::ChunkDescription> Chunks(uint8_t seed) {
-  return {ChunkOf(0xE3000010, "boot", 1900, false, seed),
-          ChunkOf(0x04FB0100, "config", 400, false, uint8_t(seed + 1)),
-          ChunkOf(0x01FE0002, "kernel", 3000, true, uint8_t(seed + 2)),
-          ChunkOf(0x03FC0004, "data", 1000, true, uint8_t(seed + 3))};
-}
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
-  return {bytes.begin() + long(from), bytes.begin() + long(from + count)};
-}
 
 class CliTest : public testing::Test {
  protected:
@@ -52,12 +20,7 @@ class CliTest : public testing::Test {
   }
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream file(dir_.Path() / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-
-  static Finished Tool(const std::vector<std::string>& args) {
-    return RunProgram(BuiltProgram("src/cli/stbflash-cli"), args);
+    WriteBytes(dir_.Path() / name, bytes);
   }
   // The tool on the simulated box's line.
   Finished Cli(std::vector<std::string> args) const {
@@ -92,11 +55,10 @@ TEST_F(CliTest, WriteSendsTheImageAfterTheBootloaderAndBurnsIt) {
   EXPECT_THAT(run.err, HasSubstr("Success to Download."));
   box_->Stop();
   const std::vector<uint8_t> flash = box_->SavedFlash();
-  const size_t bootExtent = 2048;
   ASSERT_GE(flash.size(), image.size());
-  EXPECT_EQ(Slice(flash, 0, bootExtent), Slice(flash_, 0, bootExtent));
-  EXPECT_EQ(Slice(flash, bootExtent, image.size() - bootExtent),
-            Slice(image, bootExtent, image.size() - bootExtent));
+  EXPECT_EQ(Slice(flash, 0, kBootExtent), Slice(flash_, 0, kBootExtent));
+  EXPECT_EQ(Slice(flash, kBootExtent, image.size() - kBootExtent),
+            Slice(image, kBootExtent, image.size() - kBootExtent));
 }
 
 TEST_F(CliTest, WriteChunksReplacesOneChunkByName) {

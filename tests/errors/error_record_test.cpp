@@ -62,6 +62,24 @@ TEST_F(ErrorRecordTest, KeepsAllThreeRemarksButPrintsOnlyTheFirst) {
   EXPECT_EQ(Log().find("two"), std::string::npos);
 }
 
+TEST_F(ErrorRecordTest, FirstErrorIsTheJobsFailureUntilForgotten) {
+  EXPECT_FALSE(errors_.FirstError());
+  errors_.RecordError(OP_TRANSFER, STEP_READ_RESULT, RC_READ_TIMEOUT, "Package 3");
+  errors_.RecordError(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR);
+  errors_.TakeError();
+  ASSERT_TRUE(errors_.FirstError());
+  const ErrorFields first = DescribeError(*errors_.FirstError());
+  EXPECT_EQ(first.module, "transfer");
+  EXPECT_EQ(first.operate, "Read result");
+  EXPECT_EQ(first.error, "Time out when read data!");
+  EXPECT_EQ(first.remark, "Package 3");
+
+  errors_.ForgetFirstError();
+  EXPECT_FALSE(errors_.FirstError());
+  errors_.RecordError(OP_BURN, STEP_BURN, RC_BURN_ERROR);
+  EXPECT_EQ(errors_.FirstError()->operation, OP_BURN);
+}
+
 TEST_F(ErrorRecordTest, OutOfTableNumbersPrintAsEmptyNames) {
   const ErrorRecord record{11, 9, 24, "r", "", ""};
   ErrorText text;

@@ -82,7 +82,7 @@ class TermiosDriverTest : public testing::Test {
 
   void WaitUntilWaiting(int32_t count) {
     for (int32_t poll = 0; poll < kReadBudget && driver_.BytesWaiting() < count; ++poll) {
-      driver_.PollPause();
+      driver_.WaitForInput(1);
     }
     ASSERT_EQ(driver_.BytesWaiting(), count);
   }

@@ -26,10 +26,10 @@ TEST(VirtualLine, AnswersBecomeReadableAtTheirVirtualTime) {
   EXPECT_EQ(line.Write(out, 3, 150), 3);
   EXPECT_EQ(target.seen, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(line.BytesWaiting(), 0);
-  line.PollPause();
-  line.PollPause();
+  line.WaitForInput(1);
+  line.WaitForInput(1);
   EXPECT_EQ(line.BytesWaiting(), 0);
-  line.PollPause();
+  line.WaitForInput(1);
   ASSERT_EQ(line.BytesWaiting(), 1);
   uint8_t in = 0;
   EXPECT_EQ(line.Read(&in, 1), 1);
@@ -68,6 +68,25 @@ TEST(VirtualLine, FaultSwitches) {
   EXPECT_EQ(line.Write(out, 2, 100), 0);
   EXPECT_EQ(line.NowUs(), 100000u);
   EXPECT_TRUE(line.HostBytes().empty());
+}
+
+// A wait for input lasts until the pause in which a byte arrives, one poll a virtual
+// millisecond, and no longer than it was given.
+TEST(VirtualLine, AWaitForInputEndsWithThePauseInWhichAByteArrives) {
+  VirtualLine line;
+  ASSERT_TRUE(line.Open("/dev/ttyS0", {}));
+  line.Answer({7}, 2500);
+  EXPECT_EQ(line.WaitForInput(100), 3u);
+  EXPECT_EQ(line.Polls(), 3u);
+  EXPECT_EQ(line.NowUs(), 3000u);
+  EXPECT_EQ(line.WaitForInput(100), 1u) << "a byte already there ends the first pause";
+  uint8_t in = 0;
+  ASSERT_EQ(line.Read(&in, 1), 1);
+  EXPECT_EQ(line.WaitForInput(40), 40u);
+  EXPECT_EQ(line.Polls(), 44u);
+  line.Close();
+  line.Answer({8});
+  EXPECT_EQ(line.WaitForInput(5), 5u) << "a closed line sees nothing";
 }
 
 }  // namespace

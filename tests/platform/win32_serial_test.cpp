@@ -35,7 +35,7 @@ class Win32SerialTest : public testing::Test {
       const int32_t got = driver_->Read(piece, wanted);
       bytes.insert(bytes.end(), piece, piece + got);
       if (bytes.size() < count) {
-        driver_->PollPause();
+        driver_->WaitForInput(1);
       }
     }
     return bytes;
@@ -46,7 +46,7 @@ class Win32SerialTest : public testing::Test {
       if (driver_->BytesWaiting() >= count) {
         return true;
       }
-      driver_->PollPause();
+      driver_->WaitForInput(1);
     }
     return false;
   }
@@ -117,7 +117,7 @@ TEST_F(Win32SerialTest, AClosedPortDoesNothing) {
   EXPECT_EQ(driver_->BytesWaiting(), 0);
   EXPECT_FALSE(driver_->PurgeRx());
   EXPECT_FALSE(driver_->PurgeTx());
-  driver_->PollPause();
+  driver_->WaitForInput(1);
 }
 
 TEST_F(Win32SerialTest, UnsupportedSettingsAreRefusedBeforeThePortIsTouched) {

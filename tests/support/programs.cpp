@@ -65,6 +65,12 @@ int WaitForExit(pid_t pid) {
   return ExitStatus(status);
 }
 
+// Whether the program has ended, leaving it to be waited for.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
 // Waits for the program to end; kills it when it is still running at the limit.
 void WaitWithin(pid_t pid, std::chrono::seconds limit, Finished& finished) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -103,14 +109,55 @@ Finished RunProgram(const std::filesystem::path& program, const std::vector<std:
   return finished;
 }
 
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& args, const std::string& name)
+    : out_(std::filesystem::current_path() / (name + ".out")),
+      err_(std::filesystem::current_path() / (name + ".err")) {
+  pid_ = Spawn(program, args, out_, err_);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitForExit(pid_);
+  }
+}
+
+bool RunningProgram::AwaitOutput(const std::string& text, size_t count) const {
+  const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+  for (;;) {
+    const std::string out = ReadText(out_);
+    size_t found = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+      ++found;
+    }
+    if (found >= count) {
+      return true;
+    }
+    if (pid_ <= 0 || HasEnded(pid_) || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Finished RunningProgram::Finish(std::chrono::seconds limit) {
+  Finished finished;
+  WaitWithin(pid_, limit, finished);
+  pid_ = -1;
+  finished.out = ReadText(out_);
+  finished.err = ReadText(err_);
+  return finished;
+}
+
 SimulatedBox::SimulatedBox(const std::filesystem::path& flashFile,
-                           const std::vector<std::string>& extra)
-    : link_((std::filesystem::current_path() / "stb-line").string()),
-      saved_(std::filesystem::current_path() / "saved-flash.bin") {
+                           const std::vector<std::string>& extra, const std::string& name)
+    : link_((std::filesystem::current_path() / name).string()),
+      saved_(std::filesystem::current_path() / (name + "-saved.bin")) {
   std::vector<std::string> args{"--flash", flashFile.string(), "--link",
                                 link_,     "--save",           saved_.string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  pid_ = Spawn(BuiltProgram("sim/stbsim"), args, "stbsim.out", "stbsim.err");
+  pid_ = Spawn(BuiltProgram("sim/stbsim"), args, name + "-stbsim.out", name + "-stbsim.err");
   const auto limit = std::chrono::steady_clock::now() + kStartLimit;
   bool exited = false;
   while (!std::filesystem::exists(link_) && !exited && std::chrono::steady_clock::now() < limit) {
@@ -122,7 +169,7 @@ SimulatedBox::SimulatedBox(const std::filesystem::path& flashFile,
   }
   if (!std::filesystem::exists(link_)) {
     Stop();
-    throw std::runtime_error("stbsim did not start: " + ReadText("stbsim.err"));
+    throw std::runtime_error("stbsim did not start: " + ReadText(name + "-stbsim.err"));
   }
 }
 

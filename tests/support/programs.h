@@ -31,11 +31,36 @@ inline constexpr std::chrono::seconds kHangLimit{240};
 Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                     std::chrono::seconds limit = kHangLimit);
 
+// A program started in the working directory with its output going to files, while the test
+// goes on.
+class RunningProgram {
+ public:
+  // name: what its output files are called after (NAME.out, NAME.err).
+  RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::string& name);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Waits until its standard output holds text count times; false when it ends or
+  // kHangLimit passes first.
+  bool AwaitOutput(const std::string& text, size_t count = 1) const;
+  // Waits for its end; kills it when it is still running at the limit.
+  Finished Finish(std::chrono::seconds limit = kHangLimit);
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+};
+
 // stbsim on a pseudo-terminal, reachable through a link in the working directory; stopped
 // (and its flash saved) when the object goes.
 class SimulatedBox {
  public:
-  SimulatedBox(const std::filesystem::path& flashFile, const std::vector<std::string>& extra = {});
+  // name: the link's name; the box's saved flash and output files are named after it.
+  SimulatedBox(const std::filesystem::path& flashFile, const std::vector<std::string>& extra = {},
+               const std::string& name = "stb-line");
   ~SimulatedBox();
   SimulatedBox(const SimulatedBox&) = delete;
   SimulatedBox& operator=(const SimulatedBox&) = delete;

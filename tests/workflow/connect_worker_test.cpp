@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "box_fixture.h"
+#include "workflow/job_line.h"
 
 namespace workflow_test {
 namespace {
@@ -91,6 +93,30 @@ TEST_F(ConnectWorkerTest, SilentTargetGetsAHundredDotsThenTheBoxThenThePost) {
   EXPECT_THAT(view_->Outcome(),
               ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED),
                           PostEvent(UM_CONNECT_FAILED)));
+}
+
+// A bench asks quietly whether a box is there: no record, no log, the port closed again.
+TEST_F(ConnectWorkerTest, BoxAnswersTellsWhetherABootloaderEchoesAndRecordsNothing) {
+  for (const bool silent : {false, true}) {
+    sim::Config config;
+    config.faults.silent = silent;
+    StartBox(config);
+    EXPECT_EQ(BoxAnswers(*link_, kPort), !silent);
+    EXPECT_FALSE(line_.IsOpen());
+  }
+  EXPECT_EQ(link_->Errors().LastError().code, RC_SUCCESS);
+  EXPECT_FALSE(link_->Errors().FirstError());
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / kErrorLogName));
+}
+
+TEST_F(ConnectWorkerTest, TrafficCountsTheBytesEachWay) {
+  StartBox();
+  Connect();
+  const LineTraffic traffic = Traffic(*link_);
+  // The probe's command and pattern and "version -r", each echoed, then the information.
+  const uint64_t commands = std::string("comtest 10\rzeq  DVB-S").size() + 11;
+  EXPECT_EQ(traffic.sent, commands);
+  EXPECT_GT(traffic.received, commands + 2 + 5 * 128);
 }
 
 TEST_F(ConnectWorkerTest, BadInformationCrcPostsBeforeTheBox) {
