@@ -26,8 +26,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPollPause{1};
-
 // Unix98 pseudo-terminal slaves (/dev/pts/N) use these character-device majors.
 constexpr unsigned kFirstPtySlaveMajor = 136;
 constexpr unsigned kLastPtySlaveMajor = 143;
@@ -56,13 +54,6 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
   const int64_t nanoseconds = std::max<int64_t>(duration.count(), 0);
   return {static_cast<time_t>(nanoseconds / 1000000000),
           static_cast<long>(nanoseconds % 1000000000)};
-}
-
-// The poll pauses begun since start, at least 1 and at most limit.
-uint32_t PausesSince(SteadyClock::time_point start, uint32_t limit) {
-  const auto elapsed = SteadyClock::now() - start;
-  const auto begun = (elapsed + kPollPause - std::chrono::nanoseconds(1)) / kPollPause;
-  return static_cast<uint32_t>(std::clamp<int64_t>(begun, 1, limit));
 }
 
 timespec TimeLeft(SteadyClock::time_point deadline) {
@@ -311,7 +302,7 @@ uint32_t TermiosSerial::WaitForInput(uint32_t pauses) {
     pollfd entry{fd_, POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(std::min<uint32_t>(pauses, INT32_MAX)));
     if (ready <= 0 || (entry.revents & kHangUpEvents) == 0) {
-      return PausesSince(start, pauses);
+      return PausesElapsed(SteadyClock::now() - start, pauses);
     }
     // A hung-up descriptor reports POLLHUP at once, forever: the rest is slept instead.
     hungUp_ = true;

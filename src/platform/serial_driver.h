@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,12 +59,21 @@ class SerialDriver {
   virtual bool PurgeTx() = 0;
 
   // Waits for input, at most pauses poll pauses of 1 ms, sleeping all the while; returns as
-  // soon as a byte has arrived, and how many pauses that took (a pause begun counts whole): at
-  // least 1, never more than pauses. Also usable while closed (then it waits them all).
+  // soon as a byte has arrived, and how many pauses that took (PausesElapsed). Also usable
+  // while closed (then it waits them all).
   virtual uint32_t WaitForInput(uint32_t pauses) = 0;
 
   virtual OpenFailure LastOpenFailure() const = 0;
 };
+
+// The poll pauses a wait for input that lasted elapsed counts: the nearest whole number, so that
+// a budget of N pauses still lasts about N ms however its waits end; at least 1 (a wait a byte
+// cut short still counts one, as a poll pause did) and at most limit.
+inline uint32_t PausesElapsed(std::chrono::nanoseconds elapsed, uint32_t limit) {
+  constexpr std::chrono::nanoseconds kPause = std::chrono::milliseconds(1);
+  const int64_t nearest = (elapsed + kPause / 2) / kPause;
+  return static_cast<uint32_t>(std::clamp<int64_t>(nearest, 1, limit));
+}
 
 // The pauses the protocol prescribes between commands.
 class Clock {

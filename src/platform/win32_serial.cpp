@@ -3,6 +3,7 @@
 #include <timeapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -231,7 +232,8 @@ int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeou
 }
 
 uint32_t Win32Serial::WaitForInput(uint32_t pauses) {
-  const ULONGLONG start = GetTickCount64();
+  // The steady clock, not the tick count: a tick of 16 ms would charge a quick answer 16 pauses.
+  const auto start = std::chrono::steady_clock::now();
   const InputWait wait = IsOpen() ? StartWaitForInput() : InputWait::Unavailable;
   if (wait == InputWait::Unavailable) {
     Sleep(pauses * kPollPauseMs);
@@ -244,8 +246,7 @@ uint32_t Win32Serial::WaitForInput(uint32_t pauses) {
     GetOverlappedResult(port_, &inputWait_, &ignored, FALSE);
     inputWaitPending_ = false;
   }
-  const ULONGLONG begun = (GetTickCount64() - start + kPollPauseMs - 1) / kPollPauseMs;
-  return static_cast<uint32_t>(std::clamp<ULONGLONG>(begun, 1, pauses));
+  return PausesElapsed(std::chrono::steady_clock::now() - start, pauses);
 }
 
 // A wait for the port's receive event: begun now, or left pending by an earlier wait that ran

@@ -89,4 +89,23 @@ TEST(VirtualLine, AWaitForInputEndsWithThePauseInWhichAByteArrives) {
   EXPECT_EQ(line.WaitForInput(5), 5u) << "a closed line sees nothing";
 }
 
+// What a system driver's wait is charged: its length in whole pauses to the nearest, so that a
+// stream of waits a little over a millisecond each does not spend its budget twice as fast.
+TEST(PausesElapsed, ChargesTheNearestWholePauseWithinOneAndTheLimit) {
+  using std::chrono::microseconds;
+  const struct {
+    microseconds elapsed;
+    uint32_t limit;
+    uint32_t pauses;
+  } kCases[] = {
+      {microseconds(0), 50, 1},       {microseconds(300), 50, 1},  {microseconds(1150), 50, 1},
+      {microseconds(1500), 50, 2},    {microseconds(9400), 50, 9}, {microseconds(49600), 50, 50},
+      {microseconds(400000), 50, 50}, {microseconds(2000), 1, 1},
+  };
+  for (const auto& [elapsed, limit, pauses] : kCases) {
+    SCOPED_TRACE(elapsed.count());
+    EXPECT_EQ(platform::PausesElapsed(elapsed, limit), pauses);
+  }
+}
+
 }  // namespace
