@@ -54,7 +54,7 @@ std::vector<uint8_t> Image(uint8_t changedSeed) {
     sim::ChunkDescription chunk;
     chunk.id = kLayout[i].id;
     chunk.name = kLayout[i].name;
-    chunk.version = "1";
+    chunk.version = "1.0";
     chunk.withCrc = kLayout[i].withCrc;
     chunk.payloadSize = kLayout[i].extent - kHeaderSize;
     chunk.payloadSeed = static_cast<uint8_t>(i == kChangedChunk ? changedSeed : 1 + i);

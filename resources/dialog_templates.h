@@ -26,7 +26,7 @@ inline constexpr const char* kFlashFileExtension = "abs";
 
 // Names shown to the user.
 inline constexpr const char* kToolName = "stbflash";
-inline constexpr const char* kToolVersion = "1.0";
+inline constexpr const char* kToolVersion = STBFLASH_VERSION;
 
 // Pictures, in the application's resources.
 inline constexpr const char* kAppIconPath = ":/stbflash/app_icon.png";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/image_builder.h"
+#include "version.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void PrintUsage(std::ostream& out) {
          "    Numbers are decimal or 0x-prefixed hexadecimal.\n"
          "  --from FILE          one description per line; blank lines and lines that start\n"
          "                       with # are skipped\n"
+         "  --version            print the program's name, version and build type\n"
          "Chunks are laid out in the order given. Without any chunk the demo layout is\n"
          "written:\n";
   for (const auto& chunk : sim::DemoLayout()) {
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(std::cout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << VersionLine("stbimage") << "\n";
     return 0;
   }
   if (args.empty() || args[0].starts_with("-")) {

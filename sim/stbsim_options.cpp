@@ -1,8 +1,9 @@
-#include <CLI/CLI.hpp>
+#include "cli11.h"
 
 #include <fstream>
 
 #include "sim/stbsim.h"
+#include "version.h"
 
 namespace stbsim {
 namespace {
@@ -88,6 +89,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::App app{"Serves a simulated set-top box bootloader on a pseudo-terminal.", "stbsim"};
+  // "--version N" chooses the protocol version the box speaks.
+  app.set_version_flag("-V,--program-version", VersionLine("stbsim"));
   sim::Config& config = options.config;
   app.add_option("--flash", options.flashPath,
                  "Flash contents, padded with 0xFF to the flash size (default: erased)")

@@ -63,6 +63,8 @@ class ConsoleDialogs final : public DialogService {
   ConsoleDialogs(std::string file, Reporter& reporter)
       : file_(std::move(file)), reporter_(reporter) {}
   void ShowMessage(const MessageBoxText& message) override;
+  // The command line asks nothing it was not told: no.
+  bool AskYesNo(const MessageBoxText& /*question*/) override { return false; }
   std::optional<std::string> AskOpenFile(const std::string& filter) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;

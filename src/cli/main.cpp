@@ -1,5 +1,5 @@
 // stbflash-cli: the wizard's jobs from a terminal. See --help.
-#include <CLI/CLI.hpp>
+#include "cli11.h"
 
 #include <iostream>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "port_options.h"
 #include "runs.h"
 #include "system_console.h"
+#include "version.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Options {
   unsigned count = 0;
   std::string reportFile;
   std::string jobFile;
+  std::string settingsFile;
   std::string image;
   bool includeBoot = false;
   std::vector<std::string> chunkFiles;
@@ -69,6 +71,9 @@ void AddProgramOptions(CLI::App& app, Options& options) {
   app.add_option("--count", options.count, "with --wait: end after this many boxes in all")
       ->check(CLI::PositiveNumber);
   app.add_option("--report", options.reportFile, "append a CSV row for each box to this file");
+  app.add_option("--settings", options.settingsFile,
+                 "the setting.txt to read (default: the working folder's, then "
+                 "$XDG_CONFIG_HOME/stbflash/setting.txt); ErrorInfo.log is written beside it");
   app.add_option("--job", options.jobFile,
                  "take the command and its options from this job file (the README describes it)");
 }
@@ -81,10 +86,13 @@ void AddWriteOptions(CLI::App& write, Options& options) {
                    "first dump the whole flash into this file; nothing is written if that fails");
 }
 
-// setting.txt decides for the target's family, as it does for the wizard.
-bool ReadSettings(UpgradeSettingsRecord& settings) {
-  if (!LoadSettings(settings)) {
-    std::cerr << "Fail to Read setting.txt\n";
+// setting.txt decides for the target's family, as it does for the wizard: the one named, or
+// the first of the usual places.
+bool ReadSettings(const std::string& named, UpgradeSettingsRecord& settings) {
+  const SettingsSearch search =
+      FindSettings(named.empty() ? SettingsPlaces() : std::vector{named}, settings);
+  if (!search.loaded) {
+    std::cerr << SettingsFailureText(search) << '\n';
     return false;
   }
   return true;
@@ -171,6 +179,7 @@ int main(int argc, char** argv) {
                cli::kProgramName};
   app.fallthrough();
   app.require_subcommand(1);
+  app.set_version_flag("--version", VersionLine(cli::kProgramName));
   AddProgramOptions(app, options);
 
   CLI::App* info = app.add_subcommand("info", "connect and print the target's chunk table");
@@ -212,7 +221,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // --help and --version end here too, with 0; a bad command line is refused like any other.
+    return app.exit(error) == 0 ? cli::kSucceeded : cli::kRefused;
   }
 
   if (imageInfo->parsed()) {
@@ -223,7 +233,7 @@ int main(int argc, char** argv) {
     return cli::kRefused;
   }
   UpgradeSettingsRecord settings;
-  if (!ReadSettings(settings)) {
+  if (!ReadSettings(options.settingsFile, settings)) {
     return cli::kRefused;
   }
   const std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(options, settings);

@@ -20,6 +20,8 @@ class DialogService {
   virtual ~DialogService() = default;
   // Returns when the user has closed the box.
   virtual void ShowMessage(const MessageBoxText& message) = 0;
+  // A question with the buttons Yes and No; true for Yes.
+  virtual bool AskYesNo(const MessageBoxText& question) = 0;
   // filter uses the "Name(*.ext) |*.ext|" form, one field per bar. Nothing when cancelled.
   virtual std::optional<std::string> AskOpenFile(const std::string& filter) = 0;
   // Asks before overwriting an existing file. Nothing when cancelled.

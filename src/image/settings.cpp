@@ -1,6 +1,7 @@
 #include "image/settings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <span>
@@ -18,6 +19,11 @@ constexpr std::string_view kIncludeBootKey = "[Include_Boot]:";
 constexpr std::string_view kChunkMaskedKey = "[Chunk_Masked]:";
 constexpr std::string_view kVerifyKey = "[Verify]:";
 // "[Zip]:" may stand in the file too; nothing depends on it, so it is not read.
+
+// What a new user's setting.txt holds: the packet transfer format, the bootloader never offered
+// for a whole-image write, no chunk masked.
+constexpr std::string_view kDefaultSettings =
+    "[TRANSFER_FORMAT2]:2\n[Include_Boot]:0\n[Chunk_Masked]:\n";
 
 // Longer pieces, or more ids than there is room for, fail the load: silently dropping an id
 // could offer a chunk that was meant to be protected. Blanks and line ends before an id do not
@@ -166,13 +172,40 @@ bool ParseSettings(std::string_view text, UpgradeSettingsRecord& settings) {
   return ParseMaskedList(*maskedList, settings);
 }
 
-bool LoadSettings(UpgradeSettingsRecord& settings) {
-  auto text = ReadWholeFile(kSettingsFileName);
+namespace {
+
+std::span<const uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+bool LoadSettingsFrom(const std::string& path, UpgradeSettingsRecord& settings) {
+  auto text = ReadWholeFile(path);
   if (!text || !ParseSettings(*text, settings)) {
     return false;
   }
   settings.text = std::move(*text);
+  settings.path = path;
   return true;
+}
+
+// A path as the program's texts carry file names (UTF-8 on Windows).
+std::string NameOf(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+// A place as a user finds it: the working directory's file with its folder named.
+std::string AbsoluteName(const std::string& place) {
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(platform::FilePath(place), error);
+  return error ? place : NameOf(absolute);
+}
+
+}  // namespace
+
+bool LoadSettings(UpgradeSettingsRecord& settings) {
+  return LoadSettingsFrom(kSettingsFileName, settings);
 }
 
 std::string WithVerifySetting(std::string_view text, bool verify) {
@@ -199,15 +232,73 @@ std::string WithVerifySetting(std::string_view text, bool verify) {
   return updated;
 }
 
-bool SaveVerifySetting(bool verify) {
-  const auto text = ReadWholeFile(kSettingsFileName);
+bool SaveVerifySetting(const std::string& path, bool verify) {
+  const auto text = ReadWholeFile(path);
   if (!text) {
     return false;
   }
   const std::string updated = WithVerifySetting(*text, verify);
-  return platform::ReplaceContents(kSettingsFileName,
-                                   std::span(reinterpret_cast<const uint8_t*>(updated.data()),
-                                             updated.size())) == platform::WriteResult::Written;
+  return platform::ReplaceContents(path, AsBytes(updated)) == platform::WriteResult::Written;
+}
+
+std::optional<std::string> UserSettingsPath() {
+  const std::optional<std::string> folder = platform::UserConfigFolder();
+  if (!folder) {
+    return std::nullopt;
+  }
+  return *folder + "/stbflash/" + kSettingsFileName;
+}
+
+std::vector<std::string> SettingsPlaces() {
+  std::vector<std::string> places{kSettingsFileName};
+  if (const std::optional<std::string> user = UserSettingsPath()) {
+    places.push_back(*user);
+  }
+  return places;
+}
+
+SettingsSearch FindSettings(const std::vector<std::string>& places,
+                            UpgradeSettingsRecord& settings) {
+  SettingsSearch search{false, false, places};
+  for (const std::string& place : places) {
+    std::error_code error;
+    if (!std::filesystem::exists(platform::FilePath(place), error)) {
+      continue;
+    }
+    search.found = true;
+    search.loaded = LoadSettingsFrom(place, settings);
+    return search;
+  }
+  return search;
+}
+
+std::string SettingsFailureText(const SettingsSearch& search) {
+  std::string text = "Fail to Read setting.txt";
+  text += search.found ? "\n\nThe file is not valid; looked in:" : "\n\nNo file in:";
+  for (const std::string& place : search.places) {
+    text += "\n  " + AbsoluteName(place);
+  }
+  return text;
+}
+
+bool CreateDefaultSettings(const std::string& path) {
+  const std::filesystem::path file = platform::FilePath(path);
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  bool created = false;
+  if (error || !platform::CanWrite(path, created) || !created) {
+    return false;
+  }
+  return platform::ReplaceContents(path, AsBytes(kDefaultSettings)) ==
+         platform::WriteResult::Written;
+}
+
+std::string BesideSettings(const UpgradeSettingsRecord& settings, const std::string& fileName) {
+  const std::filesystem::path folder = platform::FilePath(settings.path).parent_path();
+  if (folder.empty()) {
+    return fileName;
+  }
+  return NameOf(folder / platform::FilePath(fileName));
 }
 
 uint32_t TransferFormatVersion(const UpgradeSettingsRecord& settings) {

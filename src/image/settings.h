@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int32_t kMaxMaskedChunks = 15;
 
-// The settings file, in the working directory.
+// The settings file's name, first looked for in the working directory.
 inline constexpr const char* kSettingsFileName = "setting.txt";
 
 // What setting.txt decides for a family of set-top boxes.
@@ -17,7 +19,8 @@ struct UpgradeSettingsRecord {
   int32_t maskedCount = 0;
   // "[Verify]:", optional (an older file without it reads as 0): 1 ticks "Verify after burn".
   bool verifyAfterBurn = false;
-  std::string text;  // the whole file as loaded, for its "[COMn]:" port lines
+  std::string text;                      // the whole file as loaded, for its "[COMn]:" port lines
+  std::string path = kSettingsFileName;  // the file it was loaded from
 };
 
 // Reads setting.txt in the working directory into settings; true when every required key was
@@ -32,9 +35,35 @@ bool IsMaskedChunk(const UpgradeSettingsRecord& settings, uint32_t id);
 // The settings text with "[Verify]:" set: its value replaced where the key stands, else a line
 // of its own put before "[Chunk_Masked]:", whose list runs to the end of the file.
 std::string WithVerifySetting(std::string_view text, bool verify);
-// Remembers the choice in setting.txt (working directory); false when the file can not be
-// rewritten.
-bool SaveVerifySetting(bool verify);
+// Remembers the choice in the settings file at path; false when the file can not be rewritten.
+bool SaveVerifySetting(const std::string& path, bool verify);
+
+// Where setting.txt is looked for, in this order: the working directory, then the user's own
+// configuration folder (UserSettingsPath), when the system has one.
+std::vector<std::string> SettingsPlaces();
+// The user's own setting.txt ($XDG_CONFIG_HOME/stbflash/setting.txt, else
+// ~/.config/stbflash/setting.txt); nothing where the system has no such folder.
+std::optional<std::string> UserSettingsPath();
+
+// How a search for setting.txt went.
+struct SettingsSearch {
+  bool loaded = false;              // a valid file was read (its path is in the settings)
+  bool found = false;               // a file stood in one of the places, valid or not
+  std::vector<std::string> places;  // where it looked
+};
+// Reads the first of places that holds a file into settings; a file that is there but not
+// valid fails the search at once, so that a broken file is not passed over for another.
+SettingsSearch FindSettings(const std::vector<std::string>& places,
+                            UpgradeSettingsRecord& settings);
+// "Fail to Read setting.txt", then where the search looked.
+std::string SettingsFailureText(const SettingsSearch& search);
+// Makes the user's own setting.txt with safe defaults (the packet transfer format, no
+// bootloader offered for a whole-image write, no masked chunks) and its folder; false when it
+// can not be written. Never replaces a file that is there.
+bool CreateDefaultSettings(const std::string& path);
+
+// A file beside the settings file that was loaded (ErrorInfo.log goes there).
+std::string BesideSettings(const UpgradeSettingsRecord& settings, const std::string& fileName);
 
 // The device COMn stands for: the "[COMn]:" line of the loaded file, else the system's own.
 std::string PortDevice(const UpgradeSettingsRecord& settings, int32_t comNumber);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ bool CanWrite(const std::string& name, bool& created);
 // Removes the file when it is an empty regular file: one that CanWrite made for a job that then
 // failed, which must not be left behind looking like a result.
 void RemoveEmptyFile(const std::string& name);
+
+// The folder a user's own configuration lives in: $XDG_CONFIG_HOME, else ~/.config on Linux;
+// nothing where the system has no such convention the tool follows (Windows).
+std::optional<std::string> UserConfigFolder();
 
 enum class WriteResult { Written, NotOpened, NotWritten };
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/files.h"
 
@@ -62,6 +63,19 @@ WriteResult ReplaceContents(const std::string& name, std::span<const uint8_t> by
   const bool written = WriteAll(fd, bytes) && (fsync(fd) == 0 || errno == EINVAL);
   const bool closed = close(fd) == 0;
   return written && closed ? WriteResult::Written : WriteResult::NotWritten;
+}
+
+std::optional<std::string> UserConfigFolder() {
+  // Relative values are to be ignored, as the XDG base directory rules say.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    return config;
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.config";
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

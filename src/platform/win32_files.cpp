@@ -75,4 +75,9 @@ WriteResult ReplaceContents(const std::string& name, std::span<const uint8_t> by
   return written && closed ? WriteResult::Written : WriteResult::NotWritten;
 }
 
+std::optional<std::string> UserConfigFolder() {
+  // A Windows user keeps setting.txt in the folder the program is started from.
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -60,7 +60,8 @@ ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs, const UpgradeSetti
   auto& verify = controls_.Get<QCheckBox>(kVerifyBox);
   verify.setChecked(settings_.verifyAfterBurn);
   // Remembered for the next time; a file that can not be rewritten only forgets it.
-  connect(&verify, &QCheckBox::clicked, this, [](bool ticked) { SaveVerifySetting(ticked); });
+  connect(&verify, &QCheckBox::clicked, this,
+          [this](bool ticked) { SaveVerifySetting(settings_.path, ticked); });
 }
 
 QTreeWidget& ChunkPage::List() const {

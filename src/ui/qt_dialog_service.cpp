@@ -74,12 +74,26 @@ QStringList ToQtNameFilters(std::string_view filter) {
   return filters;
 }
 
-void QtDialogService::ShowMessage(const MessageBoxText& message) {
+namespace {
+
+// A message box of the tool's, with these buttons; the button pressed.
+QMessageBox::StandardButton ShowBox(const MessageBoxText& message,
+                                    QMessageBox::StandardButtons buttons) {
   const QString caption =
       QString::fromStdString(message.caption.empty() ? kToolName : message.caption);
-  QMessageBox box(ToQtIcon(message.icon), caption, QString::fromStdString(message.text),
-                  QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  QMessageBox box(ToQtIcon(message.icon), caption, QString::fromStdString(message.text), buttons,
+                  QApplication::activeWindow());
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
+void QtDialogService::ShowMessage(const MessageBoxText& message) {
+  ShowBox(message, QMessageBox::Ok);
+}
+
+bool QtDialogService::AskYesNo(const MessageBoxText& question) {
+  return ShowBox(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtDialogService::AskOpenFile(const std::string& filter) {

@@ -15,6 +15,7 @@ QStringList ToQtNameFilters(std::string_view filter);
 class QtDialogService final : public DialogService {
  public:
   void ShowMessage(const MessageBoxText& message) override;
+  bool AskYesNo(const MessageBoxText& question) override;
   std::optional<std::string> AskOpenFile(const std::string& filter) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;

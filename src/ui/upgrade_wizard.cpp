@@ -35,20 +35,52 @@ const UpgradeWizard::Step UpgradeWizard::kSteps[] = {
     {State::DownloadFinished, Input::Back, State::PortPage, &UpgradeWizard::StartOver},
 };
 
-std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(DialogService& dialogs,
-                                                     std::shared_ptr<Link> line) {
+namespace {
+
+// The settings of the first file among places; without one, the user is told why, and when
+// there was no file at all, offered one of their own.
+std::optional<UpgradeSettingsRecord> ReadSettings(DialogService& dialogs,
+                                                  const std::vector<std::string>& places) {
   UpgradeSettingsRecord settings;
-  if (!LoadSettings(settings)) {
-    dialogs.ShowMessage({"Fail to Read setting.txt", "", MessageIcon::Warning});
+  const SettingsSearch search = FindSettings(places, settings);
+  if (search.loaded) {
+    return settings;
+  }
+  const std::string failure = SettingsFailureText(search);
+  const std::optional<std::string> user = UserSettingsPath();
+  if (search.found || !user || std::find(places.begin(), places.end(), *user) == places.end()) {
+    dialogs.ShowMessage({failure, "", MessageIcon::Warning});
+    return std::nullopt;
+  }
+  if (!dialogs.AskYesNo({failure + "\n\nCreate " + *user +
+                             " with safe defaults (transfer format 2, the bootloader never "
+                             "written with a whole image, no masked chunks) and start?",
+                         "", MessageIcon::Warning})) {
+    return std::nullopt;
+  }
+  if (!CreateDefaultSettings(*user) || !FindSettings({*user}, settings).loaded) {
+    dialogs.ShowMessage({"Can not write " + *user, "", MessageIcon::Warning});
+    return std::nullopt;
+  }
+  return settings;
+}
+
+}  // namespace
+
+std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(
+    DialogService& dialogs, std::shared_ptr<Link> line,
+    const std::vector<std::string>& settingsPlaces) {
+  std::optional<UpgradeSettingsRecord> settings = ReadSettings(dialogs, settingsPlaces);
+  if (!settings) {
     return nullptr;
   }
   if (line) {
-    ApplyTransferFormat(*line, settings);
+    ApplyTransferFormat(*line, *settings);
   } else {
-    line = MakeJobLine(settings);
+    line = MakeJobLine(*settings);
   }
   return std::unique_ptr<UpgradeWizard>(
-      new UpgradeWizard(dialogs, std::move(settings), std::move(line)));
+      new UpgradeWizard(dialogs, std::move(*settings), std::move(line)));
 }
 
 UpgradeWizard::UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings,

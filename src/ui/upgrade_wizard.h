@@ -38,11 +38,13 @@ inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
 // workers it starts on its line, and the handlers of their final messages.
 class UpgradeWizard final : public QDialog {
  public:
-  // Reads setting.txt first. Without a valid one the user is told "Fail to Read setting.txt"
-  // and there is no wizard. Its jobs run on line, or on this system's serial driver when none
-  // is given.
-  static std::unique_ptr<UpgradeWizard> Create(DialogService& dialogs,
-                                               std::shared_ptr<Link> line = nullptr);
+  // Reads the first setting.txt of settingsPlaces first. Without a valid one the user is told
+  // "Fail to Read setting.txt" and where it was looked for, and there is no wizard; when there
+  // was none at all, the user is offered their own with safe defaults. Its jobs run on line,
+  // or on this system's serial driver when none is given.
+  static std::unique_ptr<UpgradeWizard> Create(
+      DialogService& dialogs, std::shared_ptr<Link> line = nullptr,
+      const std::vector<std::string>& settingsPlaces = SettingsPlaces());
   ~UpgradeWizard() override;
 
   int32_t CurrentPage() const;

@@ -5,8 +5,10 @@
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
 
-std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings, std::string errorLogPath) {
-  auto link = std::make_shared<Link>(platform::MakeSystemSerialDriver(), std::move(errorLogPath));
+std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
+                                  const std::string& errorLogName) {
+  auto link = std::make_shared<Link>(platform::MakeSystemSerialDriver(),
+                                     BesideSettings(settings, errorLogName));
   ApplyTransferFormat(*link, settings);
   return link;
 }

@@ -13,9 +13,10 @@
 // What a front end needs to run jobs on a line to a set-top box.
 
 // A line on this system's serial driver, in the protocol version setting.txt chooses, with its
-// failures logged to errorLogPath. The front end keeps it for all jobs on that line.
+// failures logged to the file errorLogName beside setting.txt. The front end keeps it for all
+// jobs on that line.
 std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
-                                  std::string errorLogPath = kErrorLogName);
+                                  const std::string& errorLogName = kErrorLogName);
 
 // Puts a line in the protocol version setting.txt chooses, which its jobs start in until a box
 // announces its own.

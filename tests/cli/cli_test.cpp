@@ -107,7 +107,25 @@ TEST_F(CliTest, RefusesToRunWithoutSettings) {
   std::filesystem::remove(dir_.Path() / "setting.txt");
   const Finished run = Tool({"info"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Fail to Read setting.txt\n");
+  EXPECT_EQ(run.err, "Fail to Read setting.txt\n\nNo file in:\n  " +
+                         (dir_.Path() / "setting.txt").string() + "\n  " +
+                         (dir_.UserConfig() / "stbflash" / "setting.txt").string() + "\n");
+}
+
+TEST_F(CliTest, NamedSettingsAreReadAndTheLogGoesBesideThem) {
+  std::filesystem::remove(dir_.Path() / "setting.txt");
+  std::filesystem::create_directory(dir_.Path() / "family");
+  dir_.WriteFile("family/setting.txt", kSettings);
+  StartBox({"--bad-info-crc"});
+  const Finished run = Cli({"--settings", "family/setting.txt", "info"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(dir_.ReadFile("family/ErrorInfo.log"), HasSubstr("Module:"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "ErrorInfo.log"));
+
+  const Finished missing = Tool({"--settings", "nowhere.txt", "info"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "Fail to Read setting.txt\n\nNo file in:\n  " +
+                             (dir_.Path() / "nowhere.txt").string() + "\n");
 }
 
 TEST_F(CliTest, ImageInfoChecksEveryChunkWithoutAPort) {

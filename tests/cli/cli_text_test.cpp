@@ -91,7 +91,10 @@ TEST(JsonStringTest, KeepsWellFormedUtf8AsItIs) {
            "\xEF\xBF\xBD",      // U+FFFD itself
        }) {
     SCOPED_TRACE(Hex(text));
-    EXPECT_EQ(cli::JsonString(text), "\"" + std::string(text) + "\"");
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    EXPECT_EQ(cli::JsonString(text), quoted);
   }
 }
 

@@ -25,6 +25,10 @@ class ScriptedDialogs final : public DialogService {
   std::vector<MessageBoxText> messages;
 
   void ShowMessage(const MessageBoxText& message) override { messages.push_back(message); }
+  bool AskYesNo(const MessageBoxText& /*question*/) override {
+    ADD_FAILURE() << "no question expected";
+    return false;
+  }
   std::optional<std::string> AskOpenFile(const std::string& filter) override {
     filters.push_back(filter);
     return answer;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,32 @@ TEST(LoadSettings, ReadsSettingTxtOfTheWorkingDirectory) {
 
   dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:1,,\n");
   EXPECT_FALSE(LoadSettings(settings));
+}
+
+constexpr const char* kValid = "[TRANSFER_FORMAT2]:1\n[Include_Boot]:1\n[Chunk_Masked]:\n";
+
+TEST(CreateDefaultSettings, MakesTheFolderAndNeverReplacesAFile) {
+  test_support::TempWorkDir dir;
+  const std::string path = (dir.Path() / "a" / "b" / "setting.txt").string();
+  ASSERT_TRUE(CreateDefaultSettings(path));
+  UpgradeSettingsRecord settings;
+  EXPECT_TRUE(FindSettings({path}, settings).loaded);
+
+  dir.WriteFile("setting.txt", kValid);
+  EXPECT_FALSE(CreateDefaultSettings("setting.txt"));
+  EXPECT_EQ(dir.ReadFile("setting.txt"), kValid);
+}
+
+// The choice goes into the file the settings came from, wherever it is.
+TEST(SaveVerifySetting, RewritesTheFileItIsGiven) {
+  test_support::TempWorkDir dir;
+  std::filesystem::create_directory(dir.Path() / "sub");
+  dir.WriteFile("sub/setting.txt", kValid);
+  ASSERT_TRUE(SaveVerifySetting("sub/setting.txt", true));
+  EXPECT_EQ(dir.ReadFile("sub/setting.txt"),
+            "[TRANSFER_FORMAT2]:1\n[Include_Boot]:1\n[Verify]:1\n[Chunk_Masked]:\n");
+  EXPECT_FALSE(SaveVerifySetting("missing.txt", true));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing.txt"));
 }
 
 // "[Verify]:" is optional: an older file loads as before, with the box unticked.

@@ -84,7 +84,9 @@ TEST_F(CommandLine, ErasedFlashHasNoChunks) {
 TEST_F(CommandLine, ListsAtMostFifteenChunks) {
   std::vector<sim::ChunkDescription> chunks;
   for (uint32_t i = 0; i < 20; ++i) {
-    chunks.push_back(Chunk(0x01FE0000 + i, "c" + std::to_string(i), 0, 0x400, 1));
+    std::string name = "c";
+    name += std::to_string(i);
+    chunks.push_back(Chunk(0x01FE0000 + i, name, 0, 0x400, 1));
   }
   MakeBox({}, FlashOf(chunks, kTwoMiB));
   const Bytes answer = Command("version -r");

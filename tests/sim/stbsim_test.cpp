@@ -31,8 +31,8 @@ class StbsimTest : public testing::Test {
  protected:
   // Starts stbsim with the arguments; returns its first line of output.
   std::string Launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), StbsimPath().string());
-    std::vector<char*> argv;
+    std::string program = StbsimPath().string();
+    std::vector<char*> argv{program.data()};
     for (std::string& argument : arguments) {
       argv.push_back(argument.data());
     }

@@ -1,11 +1,35 @@
 #include "support/temp_dir.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace test_support {
+namespace {
+
+constexpr const char* kUserConfigVariable = "XDG_CONFIG_HOME";
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value->c_str() : "");
+#else
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+}  // namespace
 
 TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path()) {
   std::random_device seed;
@@ -21,9 +45,13 @@ TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path()) {
     throw std::runtime_error("no fresh temporary folder");
   }
   std::filesystem::current_path(path_);
+  // A developer's own setting.txt must never take part in a test.
+  previousUserConfig_ = Variable(kUserConfigVariable);
+  SetVariable(kUserConfigVariable, UserConfig().string());
 }
 
 TempWorkDir::~TempWorkDir() {
+  SetVariable(kUserConfigVariable, previousUserConfig_);
   std::filesystem::current_path(previous_);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace test_support {
 
 // A fresh directory that becomes the working directory for the object's lifetime, so that
-// setting.txt and ErrorInfo.log of one test never meet another's.
+// setting.txt and ErrorInfo.log of one test never meet another's. The user's configuration
+// folder ($XDG_CONFIG_HOME) is its "user-config" folder meanwhile, made by no one.
 class TempWorkDir {
  public:
   TempWorkDir();
@@ -15,12 +17,14 @@ class TempWorkDir {
   TempWorkDir& operator=(const TempWorkDir&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path UserConfig() const { return path_ / "user-config"; }
   void WriteFile(const std::string& name, const std::string& content) const;
   std::string ReadFile(const std::string& name) const;
 
  private:
   std::filesystem::path previous_;
   std::filesystem::path path_;
+  std::optional<std::string> previousUserConfig_;
 };
 
 }  // namespace test_support

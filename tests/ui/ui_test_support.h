@@ -16,11 +16,17 @@ namespace ui_test {
 class ScriptedDialogs final : public DialogService {
  public:
   void ShowMessage(const MessageBoxText& message) override { messages.push_back(message); }
+  bool AskYesNo(const MessageBoxText& question) override {
+    questions.push_back(question);
+    return yes;
+  }
   std::optional<std::string> AskOpenFile(const std::string& filter) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;
 
   std::vector<MessageBoxText> messages;
+  std::vector<MessageBoxText> questions;
+  bool yes = false;                                    // the answer to every question
   std::deque<std::optional<std::string>> openAnswers;  // none left: the user cancels
   std::deque<std::optional<std::string>> saveAnswers;
   std::vector<std::string> openFilters;

@@ -113,13 +113,40 @@ TEST_F(WizardTest, StartsOnThePortPage) {
   EXPECT_FALSE(wizard->windowIcon().isNull());
 }
 
-TEST(WizardCreation, WithoutSettingsThereIsNoWizard) {
+// Without any setting.txt the user is asked whether to start with one of their own.
+TEST(WizardCreation, WithoutSettingsOffersTheUsersOwnFile) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    test_support::TempWorkDir dir;
+    ui_test::ScriptedDialogs dialogs;
+    dialogs.yes = yes;
+    platform::VirtualLine line;
+    const auto wizard = UpgradeWizard::Create(dialogs, std::make_shared<Link>(line, line));
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    const std::string user = (dir.UserConfig() / "stbflash" / "setting.txt").string();
+    EXPECT_TRUE(dialogs.questions[0].text.starts_with("Fail to Read setting.txt\n\nNo file in:"));
+    EXPECT_NE(dialogs.questions[0].text.find("Create " + user), std::string::npos);
+    EXPECT_EQ(wizard != nullptr, yes);
+    EXPECT_EQ(std::filesystem::exists(user), yes);
+  }
+}
+
+// A broken file, or a file named that is not there, is reported and nothing is offered.
+TEST(WizardCreation, ABrokenOrMissingNamedFileGivesNoWizard) {
   test_support::TempWorkDir dir;
-  ui_test::ScriptedDialogs dialogs;
-  EXPECT_EQ(UpgradeWizard::Create(dialogs), nullptr);
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0],
-            (MessageBoxText{"Fail to Read setting.txt", "", MessageIcon::Warning}));
+  dir.WriteFile("broken.txt", "[TRANSFER_FORMAT2]:2\n");
+  for (const char* named : {"broken.txt", "missing.txt"}) {
+    SCOPED_TRACE(named);
+    ui_test::ScriptedDialogs dialogs;
+    dialogs.yes = true;
+    EXPECT_EQ(UpgradeWizard::Create(dialogs, nullptr, {named}), nullptr);
+    EXPECT_TRUE(dialogs.questions.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.starts_with("Fail to Read setting.txt\n\n"));
+    EXPECT_NE(dialogs.messages[0].text.find((dir.Path() / named).string()), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.UserConfig()));
 }
 
 TEST(WizardCreation, TheLineStartsInTheSettingsProtocolVersion) {

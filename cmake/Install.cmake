@@ -1,0 +1,26 @@
+# What `cmake --install` puts where on Linux, in the places a desktop and man look. Windows users
+# get a zip instead (scripts/package-windows); tests and benchmarks stay in the build.
+if(WIN32)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+install(TARGETS stbflash stbflash-cli stbsim stbimage RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES packaging/linux/stbflash.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The smaller icons were scaled once from the program's own 128-pixel icon and are kept in the
+# sources, so that neither the build nor CI needs an image tool.
+set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES resources/pictures/app_icon.png DESTINATION ${icons}/128x128/apps RENAME stbflash.png)
+foreach(size 16 24 32 48 64)
+  install(FILES packaging/linux/icons/${size}/stbflash.png
+          DESTINATION ${icons}/${size}x${size}/apps)
+endforeach()
+
+install(FILES man/stbflash-cli.1 man/stbsim.1 man/stbimage.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# A setting.txt to start from, with safe choices: the packet forms, and the bootloader never
+# offered for writing.
+install(FILES packaging/linux/setting.txt README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
