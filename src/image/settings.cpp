@@ -259,22 +259,25 @@ std::vector<std::string> SettingsPlaces() {
 
 SettingsSearch FindSettings(const std::vector<std::string>& places,
                             UpgradeSettingsRecord& settings) {
-  SettingsSearch search{false, false, places};
+  SettingsSearch search;
   for (const std::string& place : places) {
+    search.places.push_back(place);
     std::error_code error;
-    if (!std::filesystem::exists(platform::FilePath(place), error)) {
-      continue;
+    if (std::filesystem::exists(platform::FilePath(place), error)) {
+      search.found = true;
+      search.loaded = LoadSettingsFrom(place, settings);
+      break;
     }
-    search.found = true;
-    search.loaded = LoadSettingsFrom(place, settings);
-    return search;
   }
   return search;
 }
 
 std::string SettingsFailureText(const SettingsSearch& search) {
-  std::string text = "Fail to Read setting.txt";
-  text += search.found ? "\n\nThe file is not valid; looked in:" : "\n\nNo file in:";
+  std::string text = "Fail to Read setting.txt\n\n";
+  if (search.found) {
+    return text + "Not a valid settings file:\n  " + AbsoluteName(search.places.back());
+  }
+  text += "No file in:";
   for (const std::string& place : search.places) {
     text += "\n  " + AbsoluteName(place);
   }

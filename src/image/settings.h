@@ -49,13 +49,13 @@ std::optional<std::string> UserSettingsPath();
 struct SettingsSearch {
   bool loaded = false;              // a valid file was read (its path is in the settings)
   bool found = false;               // a file stood in one of the places, valid or not
-  std::vector<std::string> places;  // where it looked
+  std::vector<std::string> places;  // where it looked, as far as the file it found
 };
 // Reads the first of places that holds a file into settings; a file that is there but not
 // valid fails the search at once, so that a broken file is not passed over for another.
 SettingsSearch FindSettings(const std::vector<std::string>& places,
                             UpgradeSettingsRecord& settings);
-// "Fail to Read setting.txt", then where the search looked.
+// "Fail to Read setting.txt", then the file that is not valid, or where the search looked.
 std::string SettingsFailureText(const SettingsSearch& search);
 // Makes the user's own setting.txt with safe defaults (the packet transfer format, no
 // bootloader offered for a whole-image write, no masked chunks) and its folder; false when it

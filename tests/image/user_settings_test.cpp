@@ -48,8 +48,9 @@ TEST(FindSettings, TakesTheFirstFileThereAndStopsAtABrokenOne) {
   search = FindSettings(places, settings);
   EXPECT_FALSE(search.loaded);
   EXPECT_TRUE(search.found);
-  EXPECT_TRUE(SettingsFailureText(search).starts_with(
-      "Fail to Read setting.txt\n\nThe file is not valid; looked in:"));
+  EXPECT_EQ(SettingsFailureText(search),
+            "Fail to Read setting.txt\n\nNot a valid settings file:\n  " +
+                (dir.Path() / "setting.txt").string());
 }
 
 TEST(UserSettingsPath, FollowsXdgConfigHomeElseHome) {
