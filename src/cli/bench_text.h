@@ -7,6 +7,9 @@
 // Texts a bench of several ports makes of port names and results.
 namespace cli {
 
+// text without the blanks around it: spaces, tabs, and the carriage return of a Windows line.
+std::string_view Trimmed(std::string_view text);
+
 // A port's name made fit for a file name on every system: its last path component, with every
 // character but letters, digits, '-' and '_' replaced by '_' ("/dev/ttyUSB0" gives "ttyUSB0").
 std::string SafePortName(std::string_view port);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bench_text.h"
 #include "image/input_file.h"
 
 namespace cli {
@@ -10,14 +11,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view kJobOption = "--job";
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // What a job's lines have said so far.
 struct Job {

@@ -2,36 +2,31 @@
 
 namespace cli {
 
+namespace {
+
+struct PhaseNames {
+  const char* label;
+  const char* key;
+};
+
+const PhaseNames& NamesOf(Phase phase) {
+  // In the order of Phase.
+  static constexpr PhaseNames kNames[] = {{"Backup", "backup"},
+                                          {"Download to SD-Ram", "download"},
+                                          {"Burn Flash", "burn"},
+                                          {"Verify", "verify"},
+                                          {"Upload", "upload"}};
+  return kNames[static_cast<size_t>(phase)];
+}
+
+}  // namespace
+
 const char* PhaseLabel(Phase phase) {
-  switch (phase) {
-    case Phase::Backup:
-      return "Backup";
-    case Phase::Download:
-      return "Download to SD-Ram";
-    case Phase::Burn:
-      return "Burn Flash";
-    case Phase::Verify:
-      return "Verify";
-    case Phase::Upload:
-      break;
-  }
-  return "Upload";
+  return NamesOf(phase).label;
 }
 
 const char* PhaseKey(Phase phase) {
-  switch (phase) {
-    case Phase::Backup:
-      return "backup";
-    case Phase::Download:
-      return "download";
-    case Phase::Burn:
-      return "burn";
-    case Phase::Verify:
-      return "verify";
-    case Phase::Upload:
-      break;
-  }
-  return "upload";
+  return NamesOf(phase).key;
 }
 
 bool GrewByDots(const std::string& before, const std::string& now) {
