@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 #include "platform/termios2_speed.h"
 #include "platform/termios_line.h"
@@ -326,7 +327,7 @@ std::string DefaultComDevice(int32_t comNumber) {
 }
 
 std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
-  return FindPortMapping(settingsText, comNumber).value_or(DefaultComDevice(comNumber));
+  return ComDeviceAmong(NumberPorts(settingsText, ListSerialDevices()), comNumber);
 }
 
 std::string OpenFailureCode(const OpenFailure& failure) {

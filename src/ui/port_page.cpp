@@ -1,6 +1,8 @@
 #include "ui/port_page.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QSocketNotifier>
 
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -17,6 +19,7 @@ PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSetting
                            [this] { RestoreAfterUpload(); });
   panel_->move(contentsRect().topLeft());
   FillLists();
+  WatchAdapters();
   connect(&controls_.Get<QComboBox>(kPortList), &QComboBox::currentIndexChanged, this,
           &PortPage::OnPortChosen);
   connect(&controls_.Get<QComboBox>(kBaudList), &QComboBox::currentIndexChanged, this,
@@ -37,14 +40,46 @@ void PortPage::FillLists() {
     parityList.addItem(QString::fromLatin1(name));
   }
   parityList.setCurrentIndex(parityListIndex_);
+  RefreshPorts();
+}
+
+void PortPage::RefreshPorts() {
+  portItems_ = PortListItems(platform::NumberPorts(settings_.text, listDevices_()));
   auto& portList = controls_.Get<QComboBox>(kPortList);
-  for (int32_t number = 1; number <= kPortCount; ++number) {
-    portList.addItem(QStringLiteral("COM%1").arg(number));
-    // The device the port stands for on this system, from setting.txt or the default.
-    portList.setItemData(number - 1, QString::fromStdString(PortDevice(settings_, number)),
+  // Refilling moves the list's choice; the number chosen stays what it was.
+  const int32_t chosen = portListIndex_;
+  const QSignalBlocker quiet(portList);
+  portList.clear();
+  for (const PortListItem& item : portItems_) {
+    portList.addItem(QString::fromStdString(item.text));
+    portList.setItemData(portList.count() - 1, QString::fromStdString(item.device),
                          Qt::ToolTipRole);
   }
-  portList.setCurrentIndex(portListIndex_);
+  portList.setCurrentIndex(chosen);
+  // The closed list is as wide as the page has room for; the open one shows whole names.
+  portList.view()->setMinimumWidth(portList.view()->sizeHintForColumn(0));
+}
+
+void PortPage::ListDevicesWith(DeviceLister lister) {
+  listDevices_ = std::move(lister);
+  RefreshPorts();
+}
+
+void PortPage::WatchAdapters() {
+  if (adapterWatch_.Descriptor() < 0) {
+    return;
+  }
+  auto* notifier = new QSocketNotifier(adapterWatch_.Descriptor(), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    if (adapterWatch_.TakeChanges()) {
+      RefreshPorts();
+    }
+  });
+}
+
+void PortPage::showEvent(QShowEvent* event) {
+  RefreshPorts();
+  QFrame::showEvent(event);
 }
 
 void PortPage::OnPortChosen(int position) {
@@ -68,7 +103,8 @@ void PortPage::OnParityChosen(int position) {
 platform::PortChoice PortPage::Choice() const {
   const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
                                     .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
-  return ComPortChoice(settings_, portListIndex_ + 1, line);
+  const std::string name = "COM" + std::to_string(portListIndex_ + 1);
+  return {name, portItems_[static_cast<size_t>(portListIndex_)].device, line};
 }
 
 void PortPage::ClearStatus() {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/settings.h"
+#include "platform/serial_devices.h"
+
+// The wizard's port list: COM1 to COM32.
+inline constexpr int32_t kPortCount = 32;
+
+// The COM numbers that name something now: setting.txt's "[COMn]:" lines and the serial
+// devices present, numbered the same way on every run.
+std::vector<platform::NumberedPort> PresentPorts(const UpgradeSettingsRecord& settings);
+
+// One item of the port list.
+struct PortListItem {
+  std::string text;    // "COM3 — FT232R USB UART (/dev/ttyUSB0)"; "COM5" when nothing is known
+  std::string device;  // what the port opens
+};
+
+// The port list's items, COM1 first, for these numbered ports.
+std::vector<PortListItem> PortListItems(const std::vector<platform::NumberedPort>& ports);
