@@ -15,9 +15,11 @@
 #include "job_file.h"
 #include "json.h"
 #include "port_options.h"
+#include "ports_report.h"
 #include "runs.h"
 #include "system_console.h"
 #include "version.h"
+#include "workflow/port_list.h"
 
 namespace {
 
@@ -88,14 +90,39 @@ void AddWriteOptions(CLI::App& write, Options& options) {
 
 // setting.txt decides for the target's family, as it does for the wizard: the one named, or
 // the first of the usual places.
+std::vector<std::string> SettingsPlacesFor(const std::string& named) {
+  return named.empty() ? SettingsPlaces() : std::vector{named};
+}
+
 bool ReadSettings(const std::string& named, UpgradeSettingsRecord& settings) {
-  const SettingsSearch search =
-      FindSettings(named.empty() ? SettingsPlaces() : std::vector{named}, settings);
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(named), settings);
   if (!search.loaded) {
     std::cerr << SettingsFailureText(search) << '\n';
     return false;
   }
   return true;
+}
+
+// The ports present and named, as a table or JSON lines. Without a valid setting.txt the table
+// still shows the adapters found; a file that is there but not valid is reported.
+cli::ExitStatus Ports(const Options& options) {
+  UpgradeSettingsRecord settings;
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(options.settingsFile), settings);
+  if (!search.loaded) {
+    if (search.found) {
+      std::cerr << SettingsFailureText(search) << '\n';
+    }
+    settings = {};
+  }
+  const std::vector<platform::NumberedPort> ports = PresentPorts(settings);
+  if (!options.json) {
+    std::cout << cli::PortsTable(ports);
+    return cli::kSucceeded;
+  }
+  for (const platform::NumberedPort& port : ports) {
+    cli::PrintJsonLine(cli::PortJson(port));
+  }
+  return cli::kSucceeded;
 }
 
 // The ports the options name, in their order; COM1 when they name none.
@@ -209,6 +236,8 @@ int main(int argc, char** argv) {
   CLI::App* imageInfo =
       app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
+  CLI::App* listPorts = app.add_subcommand(
+      "ports", "list the serial ports: adapters found and setting.txt's [COMn] lines");
 
   std::optional<std::vector<std::string>> arguments = Arguments(argc, argv);
   if (!arguments) {
@@ -227,6 +256,9 @@ int main(int argc, char** argv) {
 
   if (imageInfo->parsed()) {
     return ImageInfo(options.imageToWalk, options.json);
+  }
+  if (listPorts->parsed()) {
+    return Ports(options);
   }
   if (options.count != 0 && !options.wait) {
     Refuse("--count counts the boxes of --wait; give --wait too");

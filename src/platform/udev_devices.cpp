@@ -29,11 +29,13 @@ std::vector<std::string> Links(udev_device* device) {
   return links;
 }
 
-// The driver of the first device above the tty that has one (the tty itself has none).
+// The driver of the first device above the tty that has one (the tty itself has none), past
+// the serial core's own layers, whose drivers say nothing of the hardware.
 std::string Driver(udev_device* tty) {
   for (udev_device* device = udev_device_get_parent(tty); device != nullptr;
        device = udev_device_get_parent(device)) {
-    if (const char* driver = udev_device_get_driver(device)) {
+    const std::string subsystem = Text(udev_device_get_subsystem(device));
+    if (const char* driver = udev_device_get_driver(device); driver && subsystem != "serial-base") {
       return driver;
     }
   }
