@@ -41,6 +41,8 @@ constexpr std::array kPortPageControls = {
     ControlEntry{kParityList, DropDownList, "", {122, 102, 43, 52}, kNoFlags},
     ControlEntry{kStatusLine1, Text, "", {94, 133, 164, 8}, kNoFlags},
     ControlEntry{kStatusLine2, Text, "", {95, 147, 170, 10}, kNoFlags},
+    // Where and why a port did not open, over the first status line, which is empty then.
+    ControlEntry{kOpenFailureText, Text, "", {95, 120, 183, 26}, kHidden | kWrapped},
 };
 
 constexpr std::array kChunkPageControls = {
@@ -80,6 +82,7 @@ constexpr std::array kUploadPanelControls = {
     ControlEntry{kUploadPercent, Text, "0%", {227, 76, 17, 8}, kHidden},
     ControlEntry{kSaveStep, Text, "Save data ...", {95, 101, 120, 8}, kHidden},
     ControlEntry{kSaveDone, Text, "Finished", {222, 99, 30, 10}, kHidden},
+    ControlEntry{kSavedPathText, Text, "", {95, 116, 184, 34}, kHidden | kWrapped},
     ControlEntry{kCancelButton, PushButton, "Cancel", {248, 154, 31, 12}, kNoFlags},
     ControlEntry{kFinishButton, PushButton, "Finish", {217, 154, 31, 12}, kNoFlags},
 };

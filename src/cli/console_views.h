@@ -39,8 +39,7 @@ class ConsoleWizardView final : public WizardView {
 // The upload panel on a terminal: one line per step, a bar for the dump.
 class ConsoleUploadView final : public UploadView {
  public:
-  ConsoleUploadView(std::shared_ptr<Link> line, std::string portName, Reporter& reporter)
-      : line_(std::move(line)), portName_(std::move(portName)), reporter_(reporter) {}
+  explicit ConsoleUploadView(Reporter& reporter) : reporter_(reporter) {}
 
   void ShowStep(UploadStep step) override;
   void SetUploadProgress(int32_t percent) override;
@@ -50,8 +49,6 @@ class ConsoleUploadView final : public UploadView {
   bool Finished() const { return finished_; }
 
  private:
-  std::shared_ptr<Link> line_;
-  std::string portName_;
   Reporter& reporter_;
   bool finished_ = false;
 };

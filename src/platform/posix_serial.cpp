@@ -339,15 +339,18 @@ std::string OpenFailureHint(const OpenFailure& failure) {
   switch (failure.errorNumber) {
     case EACCES:
     case EPERM:
-      return "you may not use " + device + ": add your user to the group that owns it (see ls -l " +
-             device + "; usually dialout: sudo usermod -aG dialout $USER), then log in again";
+      return "add your user to the group that owns " + device +
+             " (see ls -l; usually dialout: sudo usermod -aG dialout $USER), or install the "
+             "udev rule 60-stbflash.rules, then log in again";
     case EBUSY:
     case EWOULDBLOCK:
-      return device + " is in use by another program: close it (fuser " + device + " shows which)";
+      return device +
+             " is in use by another program: close it (stbflash-cli doctor or fuser shows which)";
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "no such device: check --port, or the [COMn]: line of setting.txt";
+      return "no such device: plug in the adapter, or correct the port's [COMn]: line in "
+             "setting.txt (stbflash-cli ports lists the ports)";
     default:
       return {};
   }

@@ -110,6 +110,7 @@ platform::PortChoice PortPage::Choice() const {
 void PortPage::ClearStatus() {
   SetStatusLine1("");
   SetStatusLine2("");
+  SetOpenFailure("");
   DumpButton().setEnabled(true);
 }
 
@@ -119,6 +120,12 @@ void PortPage::SetStatusLine1(const std::string& text) {
 
 void PortPage::SetStatusLine2(const std::string& text) {
   controls_.Get<QLabel>(kStatusLine2).setText(QString::fromStdString(text));
+}
+
+void PortPage::SetOpenFailure(const std::string& text) {
+  auto& label = controls_.Get<QLabel>(kOpenFailureText);
+  label.setText(QString::fromStdString(text));
+  label.setVisible(!text.empty());
 }
 
 std::string PortPage::StatusLine2() const {
@@ -140,8 +147,7 @@ void PortPage::OnDump() {
 
 void PortPage::RestoreAfterUpload() {
   SetListsAndDumpVisible(true);
-  SetStatusLine1("");
-  SetStatusLine2("");
+  ClearStatus();
 }
 
 void PortPage::SetListsAndDumpVisible(bool visible) {

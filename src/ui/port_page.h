@@ -41,6 +41,8 @@ class PortPage final : public QFrame {
   void SetStatusLine1(const std::string& text);
   void SetStatusLine2(const std::string& text);
   std::string StatusLine2() const;
+  // Where and why the port did not open, under the lists; empty hides it.
+  void SetOpenFailure(const std::string& text);
   QPushButton& DumpButton() const;
 
   // "Dump": asks for the upload file, then lets the upload panel take over.
