@@ -99,7 +99,8 @@ void ConsoleDialogs::ShowMessage(const MessageBoxText& message) {
   reporter_.Message(message);
 }
 
-std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/) {
+std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/,
+                                                       const std::string& /*title*/) {
   return file_;
 }
 

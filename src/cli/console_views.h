@@ -62,7 +62,8 @@ class ConsoleDialogs final : public DialogService {
   void ShowMessage(const MessageBoxText& message) override;
   // The command line asks nothing it was not told: no.
   bool AskYesNo(const MessageBoxText& /*question*/) override { return false; }
-  std::optional<std::string> AskOpenFile(const std::string& filter) override;
+  std::optional<std::string> AskOpenFile(const std::string& filter,
+                                         const std::string& title) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;
 

@@ -42,6 +42,7 @@ UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wiz
       onClosed_(std::move(onClosed)),
       controls_(kUploadPanelTemplate, *this) {
   setAutoFillBackground(true);
+  MakeRoomForWidestPercent(controls_.Get<QLabel>(kUploadPercent));
   hide();
   connect(&controls_.Get<QPushButton>(kFinishButton), &QPushButton::clicked, this,
           &UploadPanel::OnFinish);

@@ -474,4 +474,33 @@ TEST_F(WizardTest, ContextMenuOffersTheAboutBox) {
   EXPECT_EQ(seen, QStringList({kAboutMenuText, "About stbflash", "stbflash Version 1.0", "ok"}));
 }
 
+TEST_F(WizardTest, EveryPercentageLabelHoldsOneHundredPercent) {
+  const std::array<QLabel*, 4> labels = {
+      &wizard->Progress().Controls().Get<QLabel>(kDownloadPercent),
+      &wizard->Progress().Controls().Get<QLabel>(kBurnPercent),
+      &wizard->Progress().Controls().Get<QLabel>(kVerifyPercent),
+      &wizard->Port().Panel().Controls().Get<QLabel>(kUploadPercent)};
+  for (QLabel* label : labels) {
+    label->setText(QStringLiteral("100%"));
+    EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+  }
+}
+
+TEST_F(WizardTest, TheSidePictureStandsAtOnePlaceOnEveryPage) {
+  const std::array<QWidget*, 4> pages = {&wizard->Port(), &wizard->Chunks(), &wizard->Progress(),
+                                         &wizard->Port().Panel()};
+  std::vector<QRect> places;
+  for (QWidget* page : pages) {
+    for (const QLabel* label : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (!label->pixmap().isNull()) {
+        places.push_back(QRect(label->mapTo(wizard.get(), QPoint(0, 0)), label->size()));
+      }
+    }
+  }
+  ASSERT_EQ(places.size(), pages.size());
+  for (const QRect& place : places) {
+    EXPECT_EQ(place, places.front());
+  }
+}
+
 }  // namespace
