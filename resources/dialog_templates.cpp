@@ -42,6 +42,8 @@ constexpr std::array kPortPageControls = {
     ControlEntry{kBaudList, DropDownList, "", {216, 85, 43, 59}, kNoFlags},
     ControlEntry{kNoId, Text, "Parity", {100, 102, 21, 10}, kNoFlags},
     ControlEntry{kParityList, DropDownList, "", {122, 102, 43, 52}, kNoFlags},
+    // What the chosen port is, beside the lists.
+    ControlEntry{kPortDeviceText, Text, "", {170, 100, 96, 17}, kWrapped},
     ControlEntry{kStatusLine1, Text, "", {94, 133, 164, 8}, kNoFlags},
     ControlEntry{kStatusLine2, Text, "", {95, 147, 170, 10}, kNoFlags},
     // Where and why a port did not open, over the first status line, which is empty then.

@@ -30,6 +30,7 @@ enum ControlId : int32_t {
   kBaudList = 1040,
   kParityList = 1041,
   kOpenFailureText = 1046,
+  kPortDeviceText = 1048,
 
   // Chunk page
   kChunkList = 1008,

@@ -339,18 +339,16 @@ std::string OpenFailureHint(const OpenFailure& failure) {
   switch (failure.errorNumber) {
     case EACCES:
     case EPERM:
-      return "add your user to the group that owns " + device +
-             " (see ls -l; usually dialout: sudo usermod -aG dialout $USER), or install the "
-             "udev rule 60-stbflash.rules, then log in again";
+      return "add your user to the dialout group (sudo usermod -aG dialout $USER), or install "
+             "the udev rule, then log in again";
     case EBUSY:
     case EWOULDBLOCK:
-      return device +
-             " is in use by another program: close it (stbflash-cli doctor or fuser shows which)";
+      return device + " is in use by another program: close it (stbflash-cli doctor shows which)";
     case ENOENT:
     case ENODEV:
     case ENXIO:
       return "no such device: plug in the adapter, or correct the port's [COMn]: line in "
-             "setting.txt (stbflash-cli ports lists the ports)";
+             "setting.txt";
     default:
       return {};
   }

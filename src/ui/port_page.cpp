@@ -3,9 +3,27 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSocketNotifier>
+#include <QStyledItemDelegate>
 
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+
+namespace {
+
+// The open port list names each port with what it is; the closed one, narrow in its page, only
+// with the port's name, the device standing beside it.
+class OpenPortListText final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = index.data(PortPage::kOpenListTextRole).toString();
+  }
+};
+
+}  // namespace
 
 PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings,
                    std::shared_ptr<Link> line, QPushButton& wizardNext,
@@ -18,6 +36,8 @@ PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSetting
   panel_ = new UploadPanel(*this, dialogs, wizardNext, std::move(gate),
                            [this] { RestoreAfterUpload(); });
   panel_->move(contentsRect().topLeft());
+  auto& portList = controls_.Get<QComboBox>(kPortList);
+  portList.setItemDelegate(new OpenPortListText(&portList));
   FillLists();
   WatchAdapters();
   connect(&controls_.Get<QComboBox>(kPortList), &QComboBox::currentIndexChanged, this,
@@ -51,13 +71,20 @@ void PortPage::RefreshPorts() {
   const QSignalBlocker quiet(portList);
   portList.clear();
   for (const PortListItem& item : portItems_) {
-    portList.addItem(QString::fromStdString(item.text));
-    portList.setItemData(portList.count() - 1, QString::fromStdString(item.device),
-                         Qt::ToolTipRole);
+    portList.addItem(QString::fromStdString(item.name));
+    const int position = portList.count() - 1;
+    portList.setItemData(position, QString::fromStdString(PortListText(item)), kOpenListTextRole);
+    portList.setItemData(position, QString::fromStdString(item.device), Qt::ToolTipRole);
   }
   portList.setCurrentIndex(chosen);
-  // The closed list is as wide as the page has room for; the open one shows whole names.
   portList.view()->setMinimumWidth(portList.view()->sizeHintForColumn(0));
+  ShowChosenDevice();
+}
+
+void PortPage::ShowChosenDevice() {
+  const PortListItem& item = portItems_[static_cast<size_t>(portListIndex_)];
+  controls_.Get<QLabel>(kPortDeviceText)
+      .setText(QString::fromStdString(item.description.empty() ? item.device : item.description));
 }
 
 void PortPage::ListDevicesWith(DeviceLister lister) {
@@ -85,6 +112,7 @@ void PortPage::showEvent(QShowEvent* event) {
 void PortPage::OnPortChosen(int position) {
   if (position >= 0 && position < kPortCount) {
     portListIndex_ = position;
+    ShowChosenDevice();
   }
 }
 

@@ -52,6 +52,9 @@ class PortPage final : public QFrame {
 
   // Lists the ports again, keeping the chosen number: after an adapter came or went.
   void RefreshPorts();
+  // Where an item of the port list keeps the text the open list shows for it.
+  static constexpr int kOpenListTextRole = Qt::UserRole + 1;
+
   // Where the page learns which serial devices are present (the system, unless a test says).
   using DeviceLister = std::function<std::vector<platform::SerialDevice>()>;
   void ListDevicesWith(DeviceLister lister);
@@ -63,6 +66,7 @@ class PortPage final : public QFrame {
   void showEvent(QShowEvent* event) override;
   void FillLists();
   void WatchAdapters();
+  void ShowChosenDevice();
   void SetListsAndDumpVisible(bool visible);
   void OnPortChosen(int position);
   void OnBaudChosen(int position);

@@ -16,9 +16,13 @@ std::vector<platform::NumberedPort> PresentPorts(const UpgradeSettingsRecord& se
 
 // One item of the port list.
 struct PortListItem {
-  std::string text;    // "COM3 — FT232R USB UART (/dev/ttyUSB0)"; "COM5" when nothing is known
-  std::string device;  // what the port opens
+  std::string name;         // "COM3"
+  std::string description;  // "FT232R USB UART (/dev/ttyUSB0)"; empty when nothing is there
+  std::string device;       // what the port opens
 };
+
+// How the open list shows an item: "COM3 — FT232R USB UART (/dev/ttyUSB0)", or its name alone.
+std::string PortListText(const PortListItem& item);
 
 // The port list's items, COM1 first, for these numbered ports.
 std::vector<PortListItem> PortListItems(const std::vector<platform::NumberedPort>& ports);

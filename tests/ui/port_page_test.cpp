@@ -31,6 +31,10 @@ class PortPageTest : public ::testing::Test {
     return made;
   }
   QComboBox& List(int32_t id) { return page->Controls().Get<QComboBox>(id); }
+  QString OpenListText(int position) {
+    return List(kPortList).itemData(position, PortPage::kOpenListTextRole).toString();
+  }
+  QString DeviceText() { return page->Controls().Get<QLabel>(kPortDeviceText).text(); }
 
   test_support::TempWorkDir dir;
   UpgradeSettingsRecord settings;
@@ -52,7 +56,9 @@ TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
   EXPECT_EQ(choice.line.parity, 2u);
   EXPECT_EQ(choice.line.stopBits, 1u);
   EXPECT_EQ(List(kPortList).count(), 32);
-  EXPECT_EQ(List(kPortList).currentText(), "COM1 \u2014 /tmp/box-line");
+  EXPECT_EQ(List(kPortList).currentText(), "COM1");
+  EXPECT_EQ(OpenListText(0), "COM1 \u2014 /tmp/box-line");
+  EXPECT_EQ(page->Controls().Get<QLabel>(kPortDeviceText).text(), "/tmp/box-line");
   EXPECT_EQ(List(kPortList).itemText(31), "COM32");
   EXPECT_EQ(List(kBaudList).count(), 13);
   EXPECT_EQ(List(kBaudList).currentText(), "115200");
@@ -98,22 +104,26 @@ TEST_F(PortPageTest, EachPortShowsItsDeviceAsTooltip) {
 TEST_F(PortPageTest, AnAdapterPluggedInIsListedWhenThePageIsShownAgain) {
   host.show();
   List(kPortList).setCurrentIndex(2);
-  EXPECT_EQ(List(kPortList).itemText(1), "COM2");
+  EXPECT_EQ(OpenListText(1), "COM2");
   devices = {{.path = "/dev/ttyUSB0",
               .stableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0",
               .product = "FT232R USB UART",
               .driver = "ftdi_sio"}};
   page->hide();
   page->show();
-  EXPECT_EQ(List(kPortList).itemText(1), "COM2 \u2014 FT232R USB UART (/dev/ttyUSB0)");
+  EXPECT_EQ(List(kPortList).itemText(1), "COM2");
+  EXPECT_EQ(OpenListText(1), "COM2 \u2014 FT232R USB UART (/dev/ttyUSB0)");
   // The number chosen before stays chosen.
   EXPECT_EQ(page->Choice().name, "COM3");
+  EXPECT_EQ(DeviceText(), "/dev/ttyS2");
   List(kPortList).setCurrentIndex(1);
   EXPECT_EQ(page->Choice().device, devices[0].stableName);
+  EXPECT_EQ(DeviceText(), "FT232R USB UART (/dev/ttyUSB0)");
   devices.clear();
   page->RefreshPorts();
-  EXPECT_EQ(List(kPortList).itemText(1), "COM2");
+  EXPECT_EQ(OpenListText(1), "COM2");
   EXPECT_EQ(page->Choice().device, "/dev/ttyS1");
+  EXPECT_EQ(DeviceText(), "/dev/ttyS1");
 }
 
 TEST_F(PortPageTest, ClearStatusEmptiesBothLinesAndEnablesDump) {
