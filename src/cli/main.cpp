@@ -14,12 +14,12 @@
 #include "image_report.h"
 #include "job_file.h"
 #include "json.h"
+#include "platform/serial_devices.h"
 #include "port_options.h"
 #include "ports_report.h"
 #include "runs.h"
 #include "system_console.h"
 #include "version.h"
-#include "workflow/port_list.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ cli::ExitStatus Ports(const Options& options) {
     }
     settings = {};
   }
-  const std::vector<platform::NumberedPort> ports = PresentPorts(settings);
+  const std::vector<platform::NumberedPort> ports = platform::PresentPorts(settings.text);
   if (!options.json) {
     std::cout << cli::PortsTable(ports);
     return cli::kSucceeded;

@@ -327,7 +327,7 @@ std::string DefaultComDevice(int32_t comNumber) {
 }
 
 std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
-  return ComDeviceAmong(NumberPorts(settingsText, ListSerialDevices()), comNumber);
+  return ComDeviceAmong(PresentPorts(settingsText), comNumber);
 }
 
 std::string OpenFailureCode(const OpenFailure& failure) {

@@ -54,6 +54,10 @@ struct NumberedPort {
 std::vector<NumberedPort> NumberPorts(std::string_view settingsText,
                                       const std::vector<SerialDevice>& devices);
 
+// The ports present now, numbered with the settings' "[COMn]:" lines where the system takes
+// them (Linux; on Windows COMn is always the system's COMn).
+std::vector<NumberedPort> PresentPorts(std::string_view settingsText);
+
 // The device for COMn among these numbered ports, or the system's default for it.
 std::string ComDeviceAmong(const std::vector<NumberedPort>& ports, int32_t comNumber);
 

@@ -90,4 +90,8 @@ std::vector<SerialDevice> ListSerialDevices() {
   return devices;
 }
 
+std::vector<NumberedPort> PresentPorts(std::string_view settingsText) {
+  return NumberPorts(settingsText, ListSerialDevices());
+}
+
 }  // namespace platform

@@ -43,4 +43,8 @@ std::vector<SerialDevice> ListSerialDevices() {
   return devices;
 }
 
+std::vector<NumberedPort> PresentPorts(std::string_view /*settingsText*/) {
+  return NumberPorts("", ListSerialDevices());
+}
+
 }  // namespace platform

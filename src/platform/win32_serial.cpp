@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 #include "platform/win32_dcb.h"
 #include "platform/win32_system.h"
@@ -284,35 +285,16 @@ void Win32Serial::EndWaitForInput() {
   inputWaitPending_ = false;
 }
 
-// The COM ports the system knows of, from the serial devices' map in the registry.
+// The COM ports the system knows of, by number: COM3 before COM10.
 std::vector<std::string> PresentComPorts() {
-  std::vector<std::string> ports;
-  HKEY map = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &map) !=
-      ERROR_SUCCESS) {
-    return ports;
-  }
-  for (DWORD index = 0;; ++index) {
-    wchar_t name[256];
-    DWORD nameLength = 256;
-    wchar_t port[64];
-    DWORD portBytes = sizeof(port) - sizeof(wchar_t);
-    DWORD type = 0;
-    const LONG status = RegEnumValueW(map, index, name, &nameLength, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(port), &portBytes);
-    if (status == ERROR_NO_MORE_ITEMS) {
-      break;
-    }
-    if (status == ERROR_SUCCESS && type == REG_SZ) {
-      port[portBytes / sizeof(wchar_t)] = L'\0';
-      ports.push_back(Utf8FromWide(port));
-    }
-  }
-  RegCloseKey(map);
-  // By number: COM3 before COM10.
-  std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
-    return std::pair(a.size(), a) < std::pair(b.size(), b);
+  std::vector<SerialDevice> devices = ListSerialDevices();
+  std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {
+    return a.ownComNumber < b.ownComNumber;
   });
+  std::vector<std::string> ports;
+  for (const SerialDevice& device : devices) {
+    ports.push_back(device.path);
+  }
   return ports;
 }
 

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-std::vector<platform::NumberedPort> PresentPorts(const UpgradeSettingsRecord& settings) {
-  return platform::NumberPorts(settings.text, platform::ListSerialDevices());
-}
-
 std::vector<PortListItem> PortListItems(const std::vector<platform::NumberedPort>& ports) {
   std::vector<PortListItem> items;
   for (int32_t number = 1; number <= kPortCount; ++number) {

@@ -4,15 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "image/settings.h"
 #include "platform/serial_devices.h"
 
 // The wizard's port list: COM1 to COM32.
 inline constexpr int32_t kPortCount = 32;
-
-// The COM numbers that name something now: setting.txt's "[COMn]:" lines and the serial
-// devices present, numbered the same way on every run.
-std::vector<platform::NumberedPort> PresentPorts(const UpgradeSettingsRecord& settings);
 
 // One item of the port list.
 struct PortListItem {

@@ -104,11 +104,14 @@ TEST(NumberPorts, NumbersTable) {
        "",
        {kModem, kAdapterA},
        {{1, "/dev/serial/by-id/usb-A"}, {2, "/dev/ttyACM0"}}},
-      // An on-board UART keeps the number it always had; adapters fill the gaps.
+      // An on-board UART keeps the number it always had, and opens as the system's device for
+      // it; adapters fill the gaps.
       {"OnBoardKeepsItsNumber",
        "",
        {kAdapterA, OnBoard(1), OnBoard(3)},
-       {{1, "/dev/ttyS0"}, {2, "/dev/serial/by-id/usb-A"}, {3, "/dev/ttyS2"}}},
+       {{1, platform::DefaultComDevice(1)},
+        {2, "/dev/serial/by-id/usb-A"},
+        {3, platform::DefaultComDevice(3)}}},
       // A settings line wins over the device that would have had its number, and the device
       // it names is not numbered twice, by its path or by its stable name.
       {"SettingsLinesWin",
