@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/port_map.h"
+#include "platform/device_watch.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 
@@ -45,6 +46,17 @@ TEST(OpenFailureHint, NamesTheUsualCause) {
   EXPECT_NE(hint(EBUSY).find("in use by another program"), std::string::npos);
   EXPECT_NE(hint(ENOENT).find("no such device"), std::string::npos);
   EXPECT_EQ(hint(EIO), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Reading the watch with nothing plugged in or out returns at once with no change: a blocking
+// read would hang the wizard's event loop.
+TEST(SerialDeviceWatch, ReportsNoChangeWhenNothingHappened) {
+  platform::SerialDeviceWatch watch;
+  EXPECT_FALSE(watch.TakeChanges());
 }
 
 }  // namespace
