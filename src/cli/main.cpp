@@ -9,6 +9,7 @@
 
 #include "bench.h"
 #include "bench_text.h"
+#include "command_line.h"
 #include "console.h"
 #include "image/settings.h"
 #include "image_report.h"
@@ -17,6 +18,7 @@
 #include "port_options.h"
 #include "runs.h"
 #include "system_console.h"
+#include "terminal_text.h"
 #include "version.h"
 
 namespace {
@@ -44,8 +46,9 @@ struct Options {
   bool changedOnly = false;
 };
 
+// why can quote the command line, which may carry any byte.
 void Refuse(const std::string& why) {
-  std::cerr << cli::kProgramName << ": " << why << '\n';
+  std::cerr << cli::kProgramName << ": " << cli::Escaped(why) << '\n';
 }
 
 // The options of the whole program, which every command takes.
@@ -56,11 +59,13 @@ void AddProgramOptions(CLI::App& app, Options& options) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--ports", options.portList, "several ports at once: COM1,COM3,/dev/ttyUSB2");
-  app.add_option("--baud", options.baudRate, "bit rate")
-      ->check(CLI::PositiveNumber)
+  app.add_option("--baud", options.baudRate,
+                 "bit rate: one of the wizard's (110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
+                 "19200, 38400, 56000, 57600, 115200) or any other rate the adapter takes")
+      ->check(cli::BitRateValidator())
       ->capture_default_str();
   app.add_option("--parity", options.parity, "none, even, odd, mark or space")
-      ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}))
+      ->check(cli::ParityValidator())
       ->capture_default_str();
   app.add_flag("--json", options.json,
                "print JSON lines on standard output (the README describes them); the text for "
@@ -69,7 +74,7 @@ void AddProgramOptions(CLI::App& app, Options& options) {
                "on every port, wait for a box, run the command on it, wait for it to be taken "
                "away, and again, until Ctrl-C or --count");
   app.add_option("--count", options.count, "with --wait: end after this many boxes in all")
-      ->check(CLI::PositiveNumber);
+      ->check(cli::CountValidator());
   app.add_option("--report", options.reportFile, "append a CSV row for each box to this file");
   app.add_option("--settings", options.settingsFile,
                  "the setting.txt to read (default: the working folder's, then "
@@ -221,8 +226,13 @@ int main(int argc, char** argv) {
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
-    // --help and --version end here too, with 0; a bad command line is refused like any other.
-    return app.exit(error) == 0 ? cli::kSucceeded : cli::kRefused;
+    // --help and --version end here too, with 0; a bad command line is refused like any other,
+    // in one line that names the problem.
+    if (error.get_exit_code() == 0) {
+      return app.exit(error);
+    }
+    Refuse(cli::CommandLineProblem(error, app) + "; see " + cli::kProgramName + " --help");
+    return cli::kRefused;
   }
 
   if (imageInfo->parsed()) {
