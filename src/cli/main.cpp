@@ -11,6 +11,7 @@
 #include "bench_text.h"
 #include "command_line.h"
 #include "console.h"
+#include "doctor.h"
 #include "image/settings.h"
 #include "image_report.h"
 #include "job_file.h"
@@ -165,6 +166,23 @@ cli::ExitStatus ImageInfo(const std::string& path, bool json) {
   return status;
 }
 
+// The doctor checks the ports even without setting.txt (COMn is then the system's own name)
+// and tells what is wrong with it among its findings.
+cli::ExitStatus Doctor(const Options& options) {
+  UpgradeSettingsRecord settings;
+  const SettingsSearch search = FindSettings(
+      options.settingsFile.empty() ? SettingsPlaces() : std::vector{options.settingsFile},
+      settings);
+  if (!search.loaded) {
+    settings = {};
+  }
+  const std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(options, settings);
+  if (!ports) {
+    return cli::kRefused;
+  }
+  return cli::RunDoctor(*ports, cli::SettingsFindings(search, settings.path));
+}
+
 std::optional<std::vector<std::string>> Arguments(int argc, char** argv) {
   std::string error;
   std::optional<std::vector<std::string>> arguments =
@@ -214,6 +232,9 @@ int main(int argc, char** argv) {
   CLI::App* imageInfo =
       app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
+  CLI::App* doctor = app.add_subcommand(
+      "doctor",
+      "check what stands in the way of the port (--port, default COM1) and how to fix it");
 
   std::optional<std::vector<std::string>> arguments = Arguments(argc, argv);
   if (!arguments) {
@@ -237,6 +258,9 @@ int main(int argc, char** argv) {
 
   if (imageInfo->parsed()) {
     return ImageInfo(options.imageToWalk, options.json);
+  }
+  if (doctor->parsed()) {
+    return Doctor(options);
   }
   if (options.count != 0 && !options.wait) {
     Refuse("--count counts the boxes of --wait; give --wait too");
