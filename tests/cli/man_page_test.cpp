@@ -166,7 +166,8 @@ const ManPageCase kCases[] = {
       {"write-chunks", "--help"},
       {"restore", "--help"},
       {"dump", "--help"},
-      {"image-info", "--help"}}},
+      {"image-info", "--help"},
+      {"doctor", "--help"}}},
     {"sim/stbsim", "stbsim.1", {{"--help"}}},
     {"sim/stbimage", "stbimage.1", {{"--help"}}},
 };
