@@ -52,7 +52,8 @@ std::string Unexpected(const std::string& word, const CLI::App& app) {
     text += ": the commands are ";
     return text + CommandNames(app);
   }
-  return "unexpected argument " + Quoted(word);
+  std::string text = "unexpected argument ";
+  return text + Quoted(word);
 }
 
 // CLI11 says "--port: 1 required TEXT missing" of an option given without its value.
@@ -111,7 +112,8 @@ std::string CommandLineProblem(const CLI::ParseError& error, const CLI::App& app
     return *option + " needs a value";
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && app.get_subcommands().empty()) {
-    return "no command given: the commands are " + CommandNames(app);
+    std::string text = "no command given: the commands are ";
+    return text + CommandNames(app);
   }
   return error.what();
 }

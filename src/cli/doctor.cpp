@@ -75,12 +75,14 @@ std::vector<Finding> SettingsFindings(const SettingsSearch& search, const std::s
     return {{Mark::Ok, text + "is " + path}};
   }
   if (search.found) {
-    text +=
-        "at " + AbsoluteName(search.places.back()) + " is not a valid settings file: correct it";
+    text += "at ";
+    text += AbsoluteName(search.places.back());
+    text += " is not a valid settings file: correct it";
   } else {
     text += "is in none of";
     for (const std::string& place : search.places) {
-      text += " " + AbsoluteName(place);
+      text += ' ';
+      text += AbsoluteName(place);
     }
     text += ": put one there (the README shows one)";
   }

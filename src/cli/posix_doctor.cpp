@@ -204,9 +204,10 @@ std::vector<Finding> HolderFindings(const fs::path& device, const DoctorSystem& 
   std::string text = "no process holds ";
   text += device.string() + " open";
   if (holders.unreadable != 0) {
-    text += " (" + std::to_string(holders.unreadable) +
-            " processes of other users were not looked into: sudo fuser -v " + device.string() +
-            " sees them)";
+    text += " (";
+    text += std::to_string(holders.unreadable);
+    text += " processes of other users were not looked into: sudo fuser -v ";
+    text += device.string() + " sees them)";
   }
   return {{Mark::Ok, text}};
 }
@@ -294,7 +295,8 @@ std::vector<Finding> PresentDevice(const std::string& device, const fs::path& re
   std::string exists = device;
   exists += " exists";
   if (real != device) {
-    exists += " (" + real.string() + ")";
+    exists += " (";
+    exists += real.string() + ")";
   }
   std::vector<Finding> findings = {{Mark::Ok, exists}, Access(device, status, system)};
   for (Finding& holder : HolderFindings(real, system)) {

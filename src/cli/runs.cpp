@@ -222,7 +222,8 @@ std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job
   }
   std::string names;
   for (const std::string& name : plan.sentNames) {
-    names += " " + Escaped(name);
+    names += ' ';
+    names += Escaped(name);
   }
   reporter.Line("sending " + std::to_string(plan.sentNames.size()) + " of " +
                 std::to_string(plan.choice.selections.size()) + " chunks:" + names);
