@@ -169,6 +169,10 @@ cli::ExitStatus ImageInfo(const std::string& path, bool json) {
 // The doctor checks the ports even without setting.txt (COMn is then the system's own name)
 // and tells what is wrong with it among its findings.
 cli::ExitStatus Doctor(const Options& options) {
+  if (options.json || options.wait || !options.reportFile.empty()) {
+    Refuse("doctor tells people what it finds: --json, --wait and --report do not go with it");
+    return cli::kRefused;
+  }
   UpgradeSettingsRecord settings;
   const SettingsSearch search = FindSettings(
       options.settingsFile.empty() ? SettingsPlaces() : std::vector{options.settingsFile},
