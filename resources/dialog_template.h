@@ -25,6 +25,7 @@ enum ControlFlag : uint32_t {
   kChecked = 1u << 2,
   kReadOnly = 1u << 3,
   kDefaultButton = 1u << 4,
+  kWrapped = 1u << 5,  // a text that breaks into lines at its width
 };
 
 // Id of a control that code never looks up.

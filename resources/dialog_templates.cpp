@@ -12,6 +12,9 @@ using enum ControlKind;
 // size, so all dialogs share their dialog units and the pages fit the frame exactly.
 constexpr const char* kDialogFace = "System";
 
+// The picture beside every page, at one place so that it stands still when the page changes.
+constexpr DialogRect kSidePictureRect{4, 6, 80, 162};
+
 constexpr std::array kFrameControls = {
     ControlEntry{kCancelButton, PushButton, "Exit", {245, 176, 40, 16}, kNoFlags},
     ControlEntry{kBackButton, PushButton, "Back", {159, 176, 40, 16}, kDisabled},
@@ -25,7 +28,7 @@ constexpr std::array kAboutControls = {
 };
 
 constexpr std::array kPortPageControls = {
-    ControlEntry{kNoId, Picture, kSidePicturePath, {4, 6, 80, 162}, kNoFlags},
+    ControlEntry{kNoId, Picture, kSidePicturePath, kSidePictureRect, kNoFlags},
     ControlEntry{kNoId, Text, "Please connect your PC with STB and ", {95, 13, 171, 9}, kNoFlags},
     ControlEntry{
         kNoId, Text, "(1) Click \"Next\" to Upgrade STB File", {95, 30, 173, 11}, kNoFlags},
@@ -39,13 +42,24 @@ constexpr std::array kPortPageControls = {
     ControlEntry{kBaudList, DropDownList, "", {216, 85, 43, 59}, kNoFlags},
     ControlEntry{kNoId, Text, "Parity", {100, 102, 21, 10}, kNoFlags},
     ControlEntry{kParityList, DropDownList, "", {122, 102, 43, 52}, kNoFlags},
+    // What the chosen port is, beside the lists.
+    ControlEntry{kPortDeviceText, Text, "", {170, 100, 96, 17}, kWrapped},
     ControlEntry{kStatusLine1, Text, "", {94, 133, 164, 8}, kNoFlags},
     ControlEntry{kStatusLine2, Text, "", {95, 147, 170, 10}, kNoFlags},
+    // Where and why a port did not open, over the first status line, which is empty then.
+    ControlEntry{kOpenFailureText, Text, "", {95, 120, 183, 26}, kHidden | kWrapped},
 };
 
 constexpr std::array kChunkPageControls = {
-    ControlEntry{kNoId, Picture, kSidePicturePath, {3, 5, 80, 162}, kNoFlags},
-    ControlEntry{kChunkList, ReportList, "", {88, 109, 190, 26}, kDisabled},
+    ControlEntry{kNoId, Picture, kSidePicturePath, kSidePictureRect, kNoFlags},
+    ControlEntry{kNoId,
+                 Text,
+                 "Untick \"Update All Chunk\", then double-click a chunk or right-click \u2192 "
+                 "Open File",
+                 {90, 43, 186, 17},
+                 kWrapped},
+    // Five rows and more, in the room the page has above the boxes.
+    ControlEntry{kChunkList, ReportList, "", {88, 62, 190, 73}, kDisabled},
     ControlEntry{kUpdateAllBox, CheckBox, "Update All Chunk", {90, 138, 65, 8}, kChecked},
     ControlEntry{kIncludeBootBox, CheckBox, "Include bootloader", {186, 138, 80, 9}, kNoFlags},
     ControlEntry{kImagePathField, TextField, "", {90, 150, 165, 12}, kReadOnly},
@@ -54,7 +68,7 @@ constexpr std::array kChunkPageControls = {
 };
 
 constexpr std::array kProgressPageControls = {
-    ControlEntry{kNoId, Picture, kSidePicturePath, {7, 7, 81, 157}, kNoFlags},
+    ControlEntry{kNoId, Picture, kSidePicturePath, kSidePictureRect, kNoFlags},
     ControlEntry{kNoId, Text, "Download to SD-Ram", {100, 27, 71, 10}, kNoFlags},
     ControlEntry{kDownloadBar, ProgressBar, "", {100, 43, 145, 9}, kNoFlags},
     ControlEntry{kDownloadPercent, Text, "0%", {250, 43, 24, 10}, kNoFlags},
@@ -69,7 +83,7 @@ constexpr std::array kProgressPageControls = {
 };
 
 constexpr std::array kUploadPanelControls = {
-    ControlEntry{kNoId, Picture, kSidePicturePath, {7, 7, 81, 159}, kNoFlags},
+    ControlEntry{kNoId, Picture, kSidePicturePath, kSidePictureRect, kNoFlags},
     ControlEntry{kOpenPortStep, Text, "Open serial port", {96, 22, 96, 9}, kNoFlags},
     ControlEntry{kOpenPortDone, Text, "Finished", {218, 20, 35, 11}, kNoFlags},
     ControlEntry{kTestPortStep, Text, "Test serial port status", {95, 40, 120, 8}, kHidden},
@@ -80,6 +94,7 @@ constexpr std::array kUploadPanelControls = {
     ControlEntry{kUploadPercent, Text, "0%", {227, 76, 17, 8}, kHidden},
     ControlEntry{kSaveStep, Text, "Save data ...", {95, 101, 120, 8}, kHidden},
     ControlEntry{kSaveDone, Text, "Finished", {222, 99, 30, 10}, kHidden},
+    ControlEntry{kSavedPathText, Text, "", {95, 116, 184, 34}, kHidden | kWrapped},
     ControlEntry{kCancelButton, PushButton, "Cancel", {248, 154, 31, 12}, kNoFlags},
     ControlEntry{kFinishButton, PushButton, "Finish", {217, 154, 31, 12}, kNoFlags},
 };

@@ -29,6 +29,8 @@ enum ControlId : int32_t {
   kPortList = 1039,
   kBaudList = 1040,
   kParityList = 1041,
+  kOpenFailureText = 1046,
+  kPortDeviceText = 1048,
 
   // Chunk page
   kChunkList = 1008,
@@ -61,6 +63,7 @@ enum ControlId : int32_t {
   kSaveStep = 1030,
   kSaveDone = 1031,
   kFinishButton = 1036,
+  kSavedPathText = 1047,
 };
 
 // Commands of the chunk list's pop-up menu.

@@ -5,10 +5,6 @@
 namespace cli {
 namespace {
 
-// The texts with which a job says that the port did not open.
-constexpr const char* kPortFailedStatus = "Open Serail Port Failed";
-constexpr const char* kPortFailedBox = "Can not open serial port!";
-
 const char* StepText(UploadStep step) {
   switch (step) {
     case UploadStep::OpenPort:
@@ -49,7 +45,7 @@ std::string ConsoleWizardView::PortStatusText() {
 void ConsoleWizardView::SetPortStatusText(const std::string& text) {
   status_ = text;
   reporter_.Status(text);
-  if (text == kPortFailedStatus) {
+  if (text == kOpenPortFailedStatus) {
     ExplainOpenFailure(*line_, portName_, reporter_);
   }
 }
@@ -81,7 +77,7 @@ void ConsoleWizardView::Post(WorkerMessage message, const UpgradeJob& /*job*/,
       reporter_.Line(*text);
     }
   }
-  if (message == UM_DOWNLOAD_FAILED && first == kPortFailedStatus) {
+  if (message == UM_DOWNLOAD_FAILED && first == kOpenPortFailedStatus) {
     ExplainOpenFailure(*line_, portName_, reporter_);
   }
 }
@@ -95,17 +91,16 @@ void ConsoleUploadView::SetUploadProgress(int32_t percent) {
 }
 
 void ConsoleUploadView::ShowMessage(const MessageBoxText& message) {
+  // A port that did not open is explained in the box itself.
   reporter_.Message(message);
-  if (message.text == kPortFailedBox) {
-    ExplainOpenFailure(*line_, portName_, reporter_);
-  }
 }
 
 void ConsoleDialogs::ShowMessage(const MessageBoxText& message) {
   reporter_.Message(message);
 }
 
-std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/) {
+std::optional<std::string> ConsoleDialogs::AskOpenFile(const std::string& /*filter*/,
+                                                       const std::string& /*title*/) {
   return file_;
 }
 

@@ -39,8 +39,7 @@ class ConsoleWizardView final : public WizardView {
 // The upload panel on a terminal: one line per step, a bar for the dump.
 class ConsoleUploadView final : public UploadView {
  public:
-  ConsoleUploadView(std::shared_ptr<Link> line, std::string portName, Reporter& reporter)
-      : line_(std::move(line)), portName_(std::move(portName)), reporter_(reporter) {}
+  explicit ConsoleUploadView(Reporter& reporter) : reporter_(reporter) {}
 
   void ShowStep(UploadStep step) override;
   void SetUploadProgress(int32_t percent) override;
@@ -50,8 +49,6 @@ class ConsoleUploadView final : public UploadView {
   bool Finished() const { return finished_; }
 
  private:
-  std::shared_ptr<Link> line_;
-  std::string portName_;
   Reporter& reporter_;
   bool finished_ = false;
 };
@@ -65,7 +62,8 @@ class ConsoleDialogs final : public DialogService {
   void ShowMessage(const MessageBoxText& message) override;
   // The command line asks nothing it was not told: no.
   bool AskYesNo(const MessageBoxText& /*question*/) override { return false; }
-  std::optional<std::string> AskOpenFile(const std::string& filter) override;
+  std::optional<std::string> AskOpenFile(const std::string& filter,
+                                         const std::string& title) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;
 

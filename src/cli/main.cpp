@@ -17,10 +17,12 @@
 #include "job_file.h"
 #include "json.h"
 #include "port_options.h"
+#include "ports_report.h"
 #include "runs.h"
 #include "system_console.h"
 #include "terminal_text.h"
 #include "version.h"
+#include "workflow/port_list.h"
 
 namespace {
 
@@ -94,14 +96,40 @@ void AddWriteOptions(CLI::App& write, Options& options) {
 
 // setting.txt decides for the target's family, as it does for the wizard: the one named, or
 // the first of the usual places.
+std::vector<std::string> SettingsPlacesFor(const std::string& named) {
+  return named.empty() ? SettingsPlaces() : std::vector{named};
+}
+
 bool ReadSettings(const std::string& named, UpgradeSettingsRecord& settings) {
-  const SettingsSearch search =
-      FindSettings(named.empty() ? SettingsPlaces() : std::vector{named}, settings);
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(named), settings);
   if (!search.loaded) {
     std::cerr << SettingsFailureText(search) << '\n';
     return false;
   }
   return true;
+}
+
+// The ports present and named, as a table or JSON lines. Without a valid setting.txt the table
+// still shows the adapters found; a file that is there but not valid is reported.
+cli::ExitStatus Ports(const Options& options) {
+  UpgradeSettingsRecord settings;
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(options.settingsFile), settings);
+  if (!search.loaded) {
+    if (search.found) {
+      std::cerr << SettingsFailureText(search) << '\n';
+    }
+    settings = {};
+  }
+  const std::vector<platform::NumberedPort> ports = PresentPorts(settings);
+  if (!options.json) {
+    // Adapters name themselves: their texts are escaped like a box's.
+    std::cout << cli::Escaped(cli::PortsTable(ports), "\n");
+    return cli::kSucceeded;
+  }
+  for (const platform::NumberedPort& port : ports) {
+    cli::PrintJsonLine(cli::PortJson(port));
+  }
+  return cli::kSucceeded;
 }
 
 // The ports the options name, in their order; COM1 when they name none.
@@ -174,9 +202,7 @@ cli::ExitStatus Doctor(const Options& options) {
     return cli::kRefused;
   }
   UpgradeSettingsRecord settings;
-  const SettingsSearch search = FindSettings(
-      options.settingsFile.empty() ? SettingsPlaces() : std::vector{options.settingsFile},
-      settings);
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(options.settingsFile), settings);
   if (!search.loaded) {
     settings = {};
   }
@@ -236,6 +262,8 @@ int main(int argc, char** argv) {
   CLI::App* imageInfo =
       app.add_subcommand("image-info", "list an image file's chunks and check their CRCs");
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
+  CLI::App* listPorts = app.add_subcommand(
+      "ports", "list the serial ports: adapters found and setting.txt's [COMn] lines");
   CLI::App* doctor = app.add_subcommand(
       "doctor",
       "check what stands in the way of the port (--port, default COM1) and how to fix it");
@@ -262,6 +290,9 @@ int main(int argc, char** argv) {
 
   if (imageInfo->parsed()) {
     return ImageInfo(options.imageToWalk, options.json);
+  }
+  if (listPorts->parsed()) {
+    return Ports(options);
   }
   if (doctor->parsed()) {
     return Doctor(options);

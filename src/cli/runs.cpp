@@ -287,8 +287,7 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
 }
 
 ExitStatus RunDump(const Session& session, const std::string& file) {
-  auto view =
-      std::make_shared<ConsoleUploadView>(session.line, session.port.name, session.reporter);
+  auto view = std::make_shared<ConsoleUploadView>(session.reporter);
   auto upload = std::make_shared<UploadJob>(file, session.line, session.port, view);
   upload->StartUpload();
   upload->Wait();

@@ -1,7 +1,9 @@
 #include "image/choose_chunk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "image/chunk_header.h"
 #include "image/input_file.h"
@@ -121,11 +123,13 @@ bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& di
   if (!chunkIndex) {
     return false;
   }
-  const auto path = dialogs.AskOpenFile(kChunkFileFilter);
+  const ChunkInfo& chunk = list.chunks[*chunkIndex];
+  const std::string name(chunk.name, strnlen(chunk.name, sizeof chunk.name));
+  const auto path = dialogs.AskOpenFile(kChunkFileFilter, "Open a file for chunk " + name);
   if (!path) {
     return false;
   }
-  auto choice = DecideChoice(*path, list.chunks[*chunkIndex], list.bootVersion, dialogs);
+  auto choice = DecideChoice(*path, chunk, list.bootVersion, dialogs);
   if (!choice) {
     return false;
   }

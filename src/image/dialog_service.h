@@ -22,8 +22,10 @@ class DialogService {
   virtual void ShowMessage(const MessageBoxText& message) = 0;
   // A question with the buttons Yes and No; true for Yes.
   virtual bool AskYesNo(const MessageBoxText& question) = 0;
-  // filter uses the "Name(*.ext) |*.ext|" form, one field per bar. Nothing when cancelled.
-  virtual std::optional<std::string> AskOpenFile(const std::string& filter) = 0;
+  // filter uses the "Name(*.ext) |*.ext|" form, one field per bar; title names what the file
+  // is for. Nothing when cancelled.
+  virtual std::optional<std::string> AskOpenFile(const std::string& filter,
+                                                 const std::string& title) = 0;
   // Asks before overwriting an existing file. Nothing when cancelled.
   virtual std::optional<std::string> AskSaveFile(const std::string& filter,
                                                  const std::string& defaultExtension) = 0;

@@ -1,5 +1,7 @@
 #include "platform/port_map.h"
 
+#include <charconv>
+
 namespace platform {
 namespace {
 
@@ -20,6 +22,20 @@ bool OnlyBlanksBeforeOnItsLine(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+std::optional<int32_t> ComNumberOf(std::string_view port) {
+  if (port.size() < 4 || (port.substr(0, 3) != "COM" && port.substr(0, 3) != "com")) {
+    return std::nullopt;
+  }
+  int32_t number = 0;
+  const std::string_view digits = port.substr(3);
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || number < 1 ||
+      number > kHighestComNumber) {
+    return std::nullopt;
+  }
+  return number;
+}
 
 std::optional<std::string> FindPortMapping(std::string_view settingsText, int32_t comNumber) {
   const std::string key = "[COM" + std::to_string(comNumber) + "]:";

@@ -11,6 +11,12 @@ namespace platform {
 // names the device COMn stands for; without one, COMn is the system's own device for that
 // number. On Windows COMn is always the Windows port COMn.
 
+// Windows numbers ports up to COM255, and USB adapters often get high numbers.
+inline constexpr int32_t kHighestComNumber = 255;
+
+// n for "COMn" (any case) with n from 1 to 255; nothing otherwise.
+std::optional<int32_t> ComNumberOf(std::string_view port);
+
 // The device mapped for COMn in a settings text: the value after "[COMn]:" to the end of its
 // line, trimmed. Nothing when there is no such line or its value is empty.
 std::optional<std::string> FindPortMapping(std::string_view settingsText, int32_t comNumber);

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 #include "platform/termios2_speed.h"
 #include "platform/termios_line.h"
@@ -326,7 +327,7 @@ std::string DefaultComDevice(int32_t comNumber) {
 }
 
 std::string ComDevice(std::string_view settingsText, int32_t comNumber) {
-  return FindPortMapping(settingsText, comNumber).value_or(DefaultComDevice(comNumber));
+  return ComDeviceAmong(NumberPorts(settingsText, ListSerialDevices()), comNumber);
 }
 
 std::string OpenFailureCode(const OpenFailure& failure) {
@@ -338,15 +339,16 @@ std::string OpenFailureHint(const OpenFailure& failure) {
   switch (failure.errorNumber) {
     case EACCES:
     case EPERM:
-      return "you may not use " + device + ": add your user to the group that owns it (see ls -l " +
-             device + "; usually dialout: sudo usermod -aG dialout $USER), then log in again";
+      return "add your user to the dialout group (sudo usermod -aG dialout $USER), or install "
+             "the udev rule, then log in again";
     case EBUSY:
     case EWOULDBLOCK:
-      return device + " is in use by another program: close it (fuser " + device + " shows which)";
+      return device + " is in use by another program: close it (stbflash-cli doctor shows which)";
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "no such device: check --port, or the [COMn]: line of setting.txt";
+      return "no such device: plug in the adapter, or correct the port's [COMn]: line in "
+             "setting.txt";
     default:
       return {};
   }

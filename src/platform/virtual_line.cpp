@@ -39,7 +39,7 @@ void VirtualLine::ResetCounters() {
 
 bool VirtualLine::Open(const std::string& device, const LineSettings& settings) {
   if (!devicePresent_) {
-    lastFailure_ = {device, ENOENT, "No such file or directory"};
+    lastFailure_ = {device, refusal_.errorNumber, refusal_.reason};
     open_ = false;
     return false;
   }

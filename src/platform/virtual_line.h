@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -46,6 +47,11 @@ class VirtualLine final : public SerialDriver, public Clock {
 
   // Fault switches.
   void SetDevicePresent(bool present) { devicePresent_ = present; }
+  // Opening fails as the system says when the device is there but may not be opened.
+  void RefuseOpen(int errorNumber, std::string reason) {
+    devicePresent_ = false;
+    refusal_ = {errorNumber, std::move(reason)};
+  }
   void SetWritesAccepted(bool accepted) { writesAccepted_ = accepted; }
 
   // What a test reads back.
@@ -94,6 +100,10 @@ class VirtualLine final : public SerialDriver, public Clock {
   std::string openedDevice_;
   LineSettings openedSettings_;
   OpenFailure lastFailure_;
+  struct Refusal {
+    int errorNumber;
+    std::string reason;
+  } refusal_{ENOENT, "No such file or directory"};
 };
 
 }  // namespace platform

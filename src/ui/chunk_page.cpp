@@ -100,6 +100,8 @@ bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
     item->setIcon(0, icons_[kNoFileImage]);
     item->setData(0, Qt::UserRole, index);
   }
+  // A list refilled after a reconnect starts at its first chunk, not where the last one was.
+  list.scrollToTop();
   return true;
 }
 
@@ -221,7 +223,7 @@ void ChunkPage::OnUpdateAllClicked(bool ticked) {
 }
 
 void ChunkPage::OnBrowse() {
-  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter)) {
+  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, "Open")) {
     controls_.Get<QLineEdit>(kImagePathField).setText(PathText(*path));
   }
 }

@@ -41,6 +41,15 @@ QWidget* MakePicture(const ControlEntry& entry, QSize size) {
   return picture;
 }
 
+QWidget* MakeText(const ControlEntry& entry) {
+  auto* text = new QLabel(QString::fromUtf8(entry.caption));
+  if ((entry.flags & kWrapped) != 0) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  return text;
+}
+
 QWidget* MakePushButton(const ControlEntry& entry) {
   auto* button = new QPushButton(QString::fromUtf8(entry.caption));
   // Enter never presses a button that merely has the focus; only a template's default does.
@@ -87,7 +96,7 @@ QWidget* MakeControl(const ControlEntry& entry, QSize size) {
     case ControlKind::Picture:
       return MakePicture(entry, size);
     case ControlKind::Text:
-      return new QLabel(caption);
+      return MakeText(entry);
     case ControlKind::PushButton:
       return MakePushButton(entry);
     case ControlKind::CheckBox:
@@ -108,7 +117,7 @@ QWidget* MakeControl(const ControlEntry& entry, QSize size) {
 
 // A drop-down list's template height is that of its open list; closed, it is as high as its
 // font needs. Captions of texts and check boxes are never cut: when the desktop's font is
-// wider than the template allowed for, they grow to the right.
+// wider than the template allowed for, they grow to the right (a wrapped text breaks instead).
 QRect PlacedRect(const ControlEntry& entry, QRect rect, const QWidget& control) {
   switch (entry.kind) {
     case ControlKind::DropDownList:
@@ -116,7 +125,9 @@ QRect PlacedRect(const ControlEntry& entry, QRect rect, const QWidget& control) 
       break;
     case ControlKind::Text:
     case ControlKind::CheckBox:
-      rect.setWidth(std::max(rect.width(), control.sizeHint().width()));
+      if ((entry.flags & kWrapped) == 0) {
+        rect.setWidth(std::max(rect.width(), control.sizeHint().width()));
+      }
       break;
     default:
       break;

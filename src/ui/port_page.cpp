@@ -1,9 +1,29 @@
 #include "ui/port_page.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QSocketNotifier>
+#include <QStyledItemDelegate>
 
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+
+namespace {
+
+// The open port list names each port with what it is; the closed one, narrow in its page, only
+// with the port's name, the device standing beside it.
+class OpenPortListText final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = index.data(PortPage::kOpenListTextRole).toString();
+  }
+};
+
+}  // namespace
 
 PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings,
                    std::shared_ptr<Link> line, QPushButton& wizardNext,
@@ -16,7 +36,10 @@ PortPage::PortPage(QWidget& parent, DialogService& dialogs, const UpgradeSetting
   panel_ = new UploadPanel(*this, dialogs, wizardNext, std::move(gate),
                            [this] { RestoreAfterUpload(); });
   panel_->move(contentsRect().topLeft());
+  auto& portList = controls_.Get<QComboBox>(kPortList);
+  portList.setItemDelegate(new OpenPortListText(&portList));
   FillLists();
+  WatchAdapters();
   connect(&controls_.Get<QComboBox>(kPortList), &QComboBox::currentIndexChanged, this,
           &PortPage::OnPortChosen);
   connect(&controls_.Get<QComboBox>(kBaudList), &QComboBox::currentIndexChanged, this,
@@ -37,19 +60,59 @@ void PortPage::FillLists() {
     parityList.addItem(QString::fromLatin1(name));
   }
   parityList.setCurrentIndex(parityListIndex_);
+  RefreshPorts();
+}
+
+void PortPage::RefreshPorts() {
+  portItems_ = PortListItems(platform::NumberPorts(settings_.text, listDevices_()));
   auto& portList = controls_.Get<QComboBox>(kPortList);
-  for (int32_t number = 1; number <= kPortCount; ++number) {
-    portList.addItem(QStringLiteral("COM%1").arg(number));
-    // The device the port stands for on this system, from setting.txt or the default.
-    portList.setItemData(number - 1, QString::fromStdString(PortDevice(settings_, number)),
-                         Qt::ToolTipRole);
+  // Refilling moves the list's choice; the number chosen stays what it was.
+  const int32_t chosen = portListIndex_;
+  const QSignalBlocker quiet(portList);
+  portList.clear();
+  for (const PortListItem& item : portItems_) {
+    portList.addItem(QString::fromStdString(item.name));
+    const int position = portList.count() - 1;
+    portList.setItemData(position, QString::fromStdString(PortListText(item)), kOpenListTextRole);
+    portList.setItemData(position, QString::fromStdString(item.device), Qt::ToolTipRole);
   }
-  portList.setCurrentIndex(portListIndex_);
+  portList.setCurrentIndex(chosen);
+  portList.view()->setMinimumWidth(portList.view()->sizeHintForColumn(0));
+  ShowChosenDevice();
+}
+
+void PortPage::ShowChosenDevice() {
+  const PortListItem& item = portItems_[static_cast<size_t>(portListIndex_)];
+  controls_.Get<QLabel>(kPortDeviceText)
+      .setText(QString::fromStdString(item.description.empty() ? item.device : item.description));
+}
+
+void PortPage::ListDevicesWith(DeviceLister lister) {
+  listDevices_ = std::move(lister);
+  RefreshPorts();
+}
+
+void PortPage::WatchAdapters() {
+  if (adapterWatch_.Descriptor() < 0) {
+    return;
+  }
+  auto* notifier = new QSocketNotifier(adapterWatch_.Descriptor(), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    if (adapterWatch_.TakeChanges()) {
+      RefreshPorts();
+    }
+  });
+}
+
+void PortPage::showEvent(QShowEvent* event) {
+  RefreshPorts();
+  QFrame::showEvent(event);
 }
 
 void PortPage::OnPortChosen(int position) {
   if (position >= 0 && position < kPortCount) {
     portListIndex_ = position;
+    ShowChosenDevice();
   }
 }
 
@@ -68,12 +131,14 @@ void PortPage::OnParityChosen(int position) {
 platform::PortChoice PortPage::Choice() const {
   const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
                                     .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
-  return ComPortChoice(settings_, portListIndex_ + 1, line);
+  const std::string name = "COM" + std::to_string(portListIndex_ + 1);
+  return {name, portItems_[static_cast<size_t>(portListIndex_)].device, line};
 }
 
 void PortPage::ClearStatus() {
   SetStatusLine1("");
   SetStatusLine2("");
+  SetOpenFailure("");
   DumpButton().setEnabled(true);
 }
 
@@ -83,6 +148,12 @@ void PortPage::SetStatusLine1(const std::string& text) {
 
 void PortPage::SetStatusLine2(const std::string& text) {
   controls_.Get<QLabel>(kStatusLine2).setText(QString::fromStdString(text));
+}
+
+void PortPage::SetOpenFailure(const std::string& text) {
+  auto& label = controls_.Get<QLabel>(kOpenFailureText);
+  label.setText(QString::fromStdString(text));
+  label.setVisible(!text.empty());
 }
 
 std::string PortPage::StatusLine2() const {
@@ -104,8 +175,7 @@ void PortPage::OnDump() {
 
 void PortPage::RestoreAfterUpload() {
   SetListsAndDumpVisible(true);
-  SetStatusLine1("");
-  SetStatusLine2("");
+  ClearStatus();
 }
 
 void PortPage::SetListsAndDumpVisible(bool visible) {

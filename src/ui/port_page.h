@@ -5,14 +5,17 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "image/dialog_service.h"
 #include "image/settings.h"
+#include "platform/device_watch.h"
 #include "ui/dialog_builder.h"
 #include "ui/upload_panel.h"
 #include "workflow/job_line.h"
+#include "workflow/port_list.h"
 
 // The rates of the baud-rate list, in list order (56000, not 56700).
 inline constexpr std::array<uint32_t, 13> BaudRates = {
@@ -20,8 +23,6 @@ inline constexpr std::array<uint32_t, 13> BaudRates = {
 // The parity list's items and the serial parity code each stands for.
 inline constexpr std::array<const char*, 5> ParityNames = {"None", "Even", "Odd", "Mark", "Space"};
 inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
-
-inline constexpr int32_t kPortCount = 32;
 
 // The wizard's first page: port, rate and parity, two status lines and the "Dump" button, with
 // the upload panel laid over it while an upload runs. A job started from the wizard opens the
@@ -40,6 +41,8 @@ class PortPage final : public QFrame {
   void SetStatusLine1(const std::string& text);
   void SetStatusLine2(const std::string& text);
   std::string StatusLine2() const;
+  // Where and why the port did not open, under the lists; empty hides it.
+  void SetOpenFailure(const std::string& text);
   QPushButton& DumpButton() const;
 
   // "Dump": asks for the upload file, then lets the upload panel take over.
@@ -47,11 +50,23 @@ class PortPage final : public QFrame {
   // Shows the button and the lists again once the upload panel has closed.
   void RestoreAfterUpload();
 
+  // Lists the ports again, keeping the chosen number: after an adapter came or went.
+  void RefreshPorts();
+  // Where an item of the port list keeps the text the open list shows for it.
+  static constexpr int kOpenListTextRole = Qt::UserRole + 1;
+
+  // Where the page learns which serial devices are present (the system, unless a test says).
+  using DeviceLister = std::function<std::vector<platform::SerialDevice>()>;
+  void ListDevicesWith(DeviceLister lister);
+
   UploadPanel& Panel() { return *panel_; }
   const DialogControls& Controls() const { return controls_; }
 
  private:
+  void showEvent(QShowEvent* event) override;
   void FillLists();
+  void WatchAdapters();
+  void ShowChosenDevice();
   void SetListsAndDumpVisible(bool visible);
   void OnPortChosen(int position);
   void OnBaudChosen(int position);
@@ -62,6 +77,9 @@ class PortPage final : public QFrame {
   std::shared_ptr<Link> line_;
   DialogControls controls_;
   UploadPanel* panel_;
+  DeviceLister listDevices_ = platform::ListSerialDevices;
+  std::vector<PortListItem> portItems_;
+  platform::SerialDeviceWatch adapterWatch_;
   int32_t portListIndex_ = 0;
   int32_t baudListIndex_ = 12;
   int32_t parityListIndex_ = 1;

@@ -8,7 +8,11 @@
 #include "ui/percent.h"
 
 ProgressPage::ProgressPage(QWidget& parent)
-    : QFrame(&parent), controls_(kProgressPageTemplate, *this, SinkPage(*this)) {}
+    : QFrame(&parent), controls_(kProgressPageTemplate, *this, SinkPage(*this)) {
+  for (const int32_t id : {kDownloadPercent, kBurnPercent, kVerifyPercent}) {
+    MakeRoomForWidestPercent(controls_.Get<QLabel>(id));
+  }
+}
 
 void ProgressPage::ResetProgress(bool verify) {
   for (const auto& [bar, label] :

@@ -74,6 +74,35 @@ QStringList ToQtNameFilters(std::string_view filter) {
   return filters;
 }
 
+std::optional<QString> FieldColumns(const std::string& text) {
+  // "Module:\t\tcomtest": a name with its colon, tabs, and the value.
+  static const QRegularExpression kField(QStringLiteral("^([^\t]+:)\t+(.*)$"));
+  QString html;
+  bool inTable = false;
+  bool anyField = false;
+  bool afterText = false;  // a line of text came last, which a next one is broken from
+  for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+    const QRegularExpressionMatch field = kField.match(line);
+    if (field.hasMatch() != inTable) {
+      html += inTable ? QStringLiteral("</table>") : QStringLiteral("<table cellspacing=\"0\">");
+      inTable = !inTable;
+    }
+    if (field.hasMatch()) {
+      anyField = true;
+      afterText = false;
+      html += QStringLiteral("<tr><td style=\"padding-right:12px\">%1</td><td>%2</td></tr>")
+                  .arg(field.captured(1).toHtmlEscaped(), field.captured(2).toHtmlEscaped());
+    } else {
+      html += (afterText ? QStringLiteral("<br>") : QString()) + line.toHtmlEscaped();
+      afterText = true;
+    }
+  }
+  if (inTable) {
+    html += QStringLiteral("</table>");
+  }
+  return anyField ? std::optional(html) : std::nullopt;
+}
+
 namespace {
 
 // A message box of the tool's, with these buttons; the button pressed.
@@ -81,8 +110,11 @@ QMessageBox::StandardButton ShowBox(const MessageBoxText& message,
                                     QMessageBox::StandardButtons buttons) {
   const QString caption =
       QString::fromStdString(message.caption.empty() ? kToolName : message.caption);
-  QMessageBox box(ToQtIcon(message.icon), caption, QString::fromStdString(message.text), buttons,
+  const std::optional<QString> columns = FieldColumns(message.text);
+  QMessageBox box(ToQtIcon(message.icon), caption,
+                  columns.value_or(QString::fromStdString(message.text)), buttons,
                   QApplication::activeWindow());
+  box.setTextFormat(columns ? Qt::RichText : Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -96,8 +128,9 @@ bool QtDialogService::AskYesNo(const MessageBoxText& question) {
   return ShowBox(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<std::string> QtDialogService::AskOpenFile(const std::string& filter) {
-  QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open"));
+std::optional<std::string> QtDialogService::AskOpenFile(const std::string& filter,
+                                                        const std::string& title) {
+  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   SetFilters(dialog, filter);

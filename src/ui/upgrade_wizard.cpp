@@ -206,6 +206,7 @@ WorkerFrame UpgradeWizard::FrameForJob(ChunkChoice choice) {
 }
 
 bool UpgradeWizard::StartConnect(const WorkerEvent* /*message*/) {
+  portPage_->SetOpenFailure("");
   portPage_->SetStatusLine1("Connect to STB, Please Wait ");
   NextButton().setEnabled(false);
   portPage_->DumpButton().setEnabled(false);
@@ -214,6 +215,12 @@ bool UpgradeWizard::StartConnect(const WorkerEvent* /*message*/) {
 }
 
 bool UpgradeWizard::EndFailedConnect(const WorkerEvent* /*message*/) {
+  // The connect is over: the page no longer says it waits for one.
+  portPage_->SetStatusLine1("");
+  if (portPage_->StatusLine2() == kOpenPortFailedStatus) {
+    portPage_->SetOpenFailure(
+        OpenFailureExplanation(portPage_->Choice().name, PortOpenFailure(*line_)));
+  }
   NextButton().setEnabled(true);
   portPage_->DumpButton().setEnabled(true);
   return true;

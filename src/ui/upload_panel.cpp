@@ -18,6 +18,19 @@ int32_t StepControl(UploadStep step) {
   return kStepControls[static_cast<size_t>(step)];
 }
 
+// Each step is followed by its mark, whose control comes next.
+bool IsMark(UploadStep step) {
+  return static_cast<size_t>(step) % 2 == 1;
+}
+
+UploadStep MarkOf(UploadStep step) {
+  return static_cast<UploadStep>(static_cast<int32_t>(step) + 1);
+}
+
+// The marks after a step: its caption in the panel's table, and the one a failure puts there.
+constexpr const char* kFinishedMark = "Finished";
+constexpr const char* kFailedMark = "Failed";
+
 }  // namespace
 
 UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wizardNext,
@@ -29,6 +42,7 @@ UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wiz
       onClosed_(std::move(onClosed)),
       controls_(kUploadPanelTemplate, *this) {
   setAutoFillBackground(true);
+  MakeRoomForWidestPercent(controls_.Get<QLabel>(kUploadPercent));
   hide();
   connect(&controls_.Get<QPushButton>(kFinishButton), &QPushButton::clicked, this,
           &UploadPanel::OnFinish);
@@ -38,6 +52,7 @@ UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wiz
 
 void UploadPanel::StartUpload(const std::string& path, std::shared_ptr<Link> line,
                               const platform::PortChoice& port) {
+  path_ = path;
   ResetSteps();
   show();
   raise();
@@ -58,6 +73,8 @@ void UploadPanel::ResetSteps() {
   }
   controls_.Get<QProgressBar>(kUploadBar).hide();
   controls_.Get<QLabel>(kUploadPercent).hide();
+  controls_.Get<QLabel>(kSavedPathText).hide();
+  stepUnderWay_.reset();
 }
 
 void UploadPanel::OnFinish() {
@@ -74,7 +91,19 @@ void UploadPanel::OnCancel() {
 }
 
 void UploadPanel::ShowStep(UploadStep step) {
-  controls_.Get<QLabel>(StepControl(step)).show();
+  auto& label = controls_.Get<QLabel>(StepControl(step));
+  if (IsMark(step)) {
+    label.setText(QString::fromUtf8(kFinishedMark));
+    stepUnderWay_.reset();
+  } else {
+    stepUnderWay_ = step;
+  }
+  label.show();
+  if (step == UploadStep::SaveDataFinished) {
+    auto& saved = controls_.Get<QLabel>(kSavedPathText);
+    saved.setText(QStringLiteral("Saved to %1").arg(QString::fromStdString(path_)));
+    saved.show();
+  }
   if (step == UploadStep::StartUpload) {
     auto& bar = controls_.Get<QProgressBar>(kUploadBar);
     auto& percent = controls_.Get<QLabel>(kUploadPercent);
@@ -88,6 +117,16 @@ void UploadPanel::ShowStep(UploadStep step) {
 void UploadPanel::SetUploadProgress(int32_t percent) {
   ShowPercent(controls_.Get<QProgressBar>(kUploadBar), controls_.Get<QLabel>(kUploadPercent),
               percent);
+}
+
+void UploadPanel::ShowFailure(const MessageBoxText& message) {
+  if (stepUnderWay_) {
+    auto& mark = controls_.Get<QLabel>(StepControl(MarkOf(*stepUnderWay_)));
+    mark.setText(QString::fromUtf8(kFailedMark));
+    mark.show();
+    stepUnderWay_.reset();
+  }
+  dialogs_.ShowMessage(message);
 }
 
 void UploadPanel::ShowFinishButton() {
@@ -104,7 +143,7 @@ void QtUploadView::SetUploadProgress(int32_t percent) {
 }
 
 void QtUploadView::ShowMessage(const MessageBoxText& message) {
-  gate_->Run([panel = panel_, message] { panel->Dialogs().ShowMessage(message); });
+  gate_->Run([panel = panel_, message] { panel->ShowFailure(message); });
 }
 
 void QtUploadView::ShowFinishButton() {

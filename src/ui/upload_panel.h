@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image/dialog_service.h"
@@ -15,7 +16,8 @@
 #include "workflow/wizard_view.h"
 
 // The upload panel laid over the port page while the flash is dumped into a file: the steps,
-// each marked "Finished" when done, the dump's bar, and "Cancel" or "Finish".
+// each marked "Finished" when done (or "Failed"), the dump's bar, where the file was saved, and
+// "Cancel" or "Finish".
 class UploadPanel final : public QWidget {
  public:
   // onClosed runs when "Finish" or "Cancel" hands the port page back.
@@ -34,6 +36,8 @@ class UploadPanel final : public QWidget {
   void ShowStep(UploadStep step);
   void SetUploadProgress(int32_t percent);
   void ShowFinishButton();
+  // A failure's message box; the step under way when it came is marked "Failed" first.
+  void ShowFailure(const MessageBoxText& message);
 
   DialogService& Dialogs() { return dialogs_; }
   const DialogControls& Controls() const { return controls_; }
@@ -49,6 +53,8 @@ class UploadPanel final : public QWidget {
   std::function<void()> onClosed_;
   DialogControls controls_;
   std::shared_ptr<UploadJob> upload_;
+  std::string path_;
+  std::optional<UploadStep> stepUnderWay_;
 };
 
 // The upload panel as the upload worker reaches it: every call runs on the user-interface

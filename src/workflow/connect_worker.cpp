@@ -5,6 +5,7 @@
 
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
+#include "workflow/job_line.h"
 #include "workflow/job_steps.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool OpenAndProbe(WorkerFrame& frame) {
   WizardChannel& view = *frame.view;
   Link& link = *frame.link;
   if (!ComOpen(link.Port(), frame.port)) {
-    view.SetPortStatusText("Open Serail Port Failed");
+    view.SetPortStatusText(kOpenPortFailedStatus);
     return false;
   }
   view.SetPortStatusText("Test serial port ");

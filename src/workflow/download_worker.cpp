@@ -13,6 +13,7 @@
 #include "protocol/probe.h"
 #include "protocol/transfer.h"
 #include "workflow/download_safeguards.h"
+#include "workflow/job_line.h"
 #include "workflow/job_steps.h"
 
 namespace {
@@ -187,7 +188,7 @@ bool DownloadWorker(WorkerFrame& frame) {
   }
   frame.job.burnLength = 0;
   if (!ComOpen(link.Port(), frame.port)) {
-    return PostFailure(frame, turn, "Open Serail Port Failed");
+    return PostFailure(frame, turn, kOpenPortFailedStatus);
   }
   if (ComTest(link, ProbeDots(*frame.view), CancelFlagOf(link)) != RC_SUCCESS) {
     return PostFailureThenExplain(frame, turn, "serial port probe error!");

@@ -34,6 +34,20 @@ platform::OpenFailure PortOpenFailure(Link& link) {
   return ComLastOpenFailure(link.Port());
 }
 
+std::string OpenFailureExplanation(const std::string& portName,
+                                   const platform::OpenFailure& failure) {
+  std::string text = portName;
+  if (failure.device != portName) {
+    text.append(" \u2192 ").append(failure.device);
+  }
+  text.append(": ").append(failure.reason);
+  const std::string hint = platform::OpenFailureHint(failure);
+  if (!hint.empty()) {
+    text.append(" \u2014 ").append(hint);
+  }
+  return text;
+}
+
 void StartJobRecord(Link& link) {
   link.Errors().ForgetFirstError();
 }

@@ -34,6 +34,14 @@ void EndCancel(Link& link);
 // Why the line's port did not open the last time, as the operating system put it.
 platform::OpenFailure PortOpenFailure(Link& link);
 
+// The status a connect or download shows when its port did not open.
+inline constexpr const char* kOpenPortFailedStatus = "Open Serail Port Failed";
+
+// Where a port that did not open is and why, with what usually helps:
+// "COM3 → /dev/ttyUSB0: Permission denied — add your user to ...".
+std::string OpenFailureExplanation(const std::string& portName,
+                                   const platform::OpenFailure& failure);
+
 // Forgets the failures recorded on the line so far, so that JobFailure speaks of the next job.
 void StartJobRecord(Link& link);
 // The failure that ended the line's job since StartJobRecord, as the message box names its

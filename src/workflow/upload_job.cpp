@@ -11,6 +11,7 @@
 #include "protocol/dump.h"
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
+#include "workflow/job_line.h"
 #include "workflow/job_steps.h"
 
 namespace {
@@ -102,7 +103,10 @@ bool UploadJob::RunUpload() {
   view_.ShowStep(UploadStep::OpenPort);
   Link& link = *link_;
   if (!ComOpen(link.Port(), port_)) {
-    view_.ShowMessage(kCannotOpenPort);
+    // The box's own words first; where and why after them.
+    MessageBoxText box = kCannotOpenPort;
+    box.text.append("\n\n").append(OpenFailureExplanation(port_.name, PortOpenFailure(link)));
+    view_.ShowMessage(box);
     return false;
   }
   view_.ShowStep(UploadStep::OpenPortFinished);

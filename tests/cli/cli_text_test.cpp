@@ -19,6 +19,7 @@
 #include "cli/board.h"
 #include "cli/job_file.h"
 #include "cli/json.h"
+#include "cli/ports_report.h"
 #include "cli/terminal_text.h"
 #include "support/temp_dir.h"
 
@@ -633,3 +634,44 @@ TEST(BoardTest, EscapesControlBytesInStatesAndKeptLines) {
   board.Keep(0, {"name\x07\tend"});
   EXPECT_EQ(output.Take(), "COM1: chunk k\\x1B[2J\nCOM1: name\\x07\tend\n");
 }
+
+namespace ports {
+
+const platform::SerialDevice kFtdi = {.path = "/dev/ttyUSB0",
+                                      .stableName = "/dev/serial/by-id/usb-FTDI_A1",
+                                      .vendor = "FTDI",
+                                      .product = "FT232R USB UART",
+                                      .serialNumber = "A1",
+                                      .driver = "ftdi_sio"};
+
+TEST(PortsTableTest, OneAlignedRowPerPortSayingWhatItOpensAndWhy) {
+  const std::vector<platform::NumberedPort> ports = {
+      {1, "/dev/serial/by-id/usb-FTDI_A1", kFtdi, false},
+      {3, "/dev/ttyUSB4", std::nullopt, true},
+  };
+  EXPECT_EQ(cli::PortsTable(ports),
+            "Port  Device        Adapter               Serial  Driver    Opens\n"
+            "COM1  /dev/ttyUSB0  FTDI FT232R USB UART  A1      ftdi_sio  "
+            "/dev/serial/by-id/usb-FTDI_A1\n"
+            "COM3  not present   -                     -       -         "
+            "/dev/ttyUSB4  (setting.txt)\n");
+}
+
+TEST(PortsTableTest, NoPortSaysHowToGetOne) {
+  const std::string text = cli::PortsTable({});
+  EXPECT_NE(text.find("plug in the adapter"), std::string::npos);
+  EXPECT_NE(text.find("[COM1]: /dev/ttyUSB0"), std::string::npos);
+}
+
+TEST(PortJsonTest, CarriesTheAdapterOnlyWhenOneIsPresent) {
+  EXPECT_EQ(cli::PortJson({2, "/dev/serial/by-id/usb-FTDI_A1", kFtdi, false}).Text(),
+            R"({"schema":1,"event":"port","port":"COM2","opens":"/dev/serial/by-id/usb-FTDI_A1",)"
+            R"("source":"found","present":true,"device":"/dev/ttyUSB0",)"
+            R"("stable_name":"/dev/serial/by-id/usb-FTDI_A1","vendor":"FTDI",)"
+            R"("product":"FT232R USB UART","serial":"A1","driver":"ftdi_sio"})");
+  EXPECT_EQ(cli::PortJson({4, "/dev/ttyUSB4", std::nullopt, true}).Text(),
+            R"({"schema":1,"event":"port","port":"COM4","opens":"/dev/ttyUSB4",)"
+            R"("source":"setting.txt","present":false})");
+}
+
+}  // namespace ports

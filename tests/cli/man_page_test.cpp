@@ -167,6 +167,7 @@ const ManPageCase kCases[] = {
       {"restore", "--help"},
       {"dump", "--help"},
       {"image-info", "--help"},
+      {"ports", "--help"},
       {"doctor", "--help"}}},
     {"sim/stbsim", "stbsim.1", {{"--help"}}},
     {"sim/stbimage", "stbimage.1", {{"--help"}}},

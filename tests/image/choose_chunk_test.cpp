@@ -22,6 +22,7 @@ class ScriptedDialogs final : public DialogService {
  public:
   std::optional<std::string> answer;
   std::vector<std::string> filters;
+  std::vector<std::string> titles;
   std::vector<MessageBoxText> messages;
 
   void ShowMessage(const MessageBoxText& message) override { messages.push_back(message); }
@@ -29,8 +30,10 @@ class ScriptedDialogs final : public DialogService {
     ADD_FAILURE() << "no question expected";
     return false;
   }
-  std::optional<std::string> AskOpenFile(const std::string& filter) override {
+  std::optional<std::string> AskOpenFile(const std::string& filter,
+                                         const std::string& title) override {
     filters.push_back(filter);
+    titles.push_back(title);
     return answer;
   }
   std::optional<std::string> AskSaveFile(const std::string&, const std::string&) override {
@@ -109,6 +112,16 @@ struct ImageCase {
 
 void PrintTo(const ImageCase& row, std::ostream* out) {
   *out << "item " << row.item;
+}
+
+TEST_F(ChooseChunkTest, TheFileDialogNamesTheChunk) {
+  std::strcpy(chunks_[1].name, "KERNEL");
+  // A name that fills its field has no NUL: the title stops at the field's end.
+  std::memcpy(chunks_[2].name, "ROOTFS_0123456789", sizeof chunks_[2].name);
+  Choose(1);
+  Choose(2);
+  EXPECT_EQ(dialogs_.titles, (std::vector<std::string>{"Open a file for chunk KERNEL",
+                                                       "Open a file for chunk ROOTFS_012345678"}));
 }
 
 class ChooseFromImage : public ChooseChunkTest, public testing::WithParamInterface<ImageCase> {};

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 
 namespace {
@@ -19,7 +20,7 @@ class ComDeviceTest : public testing::TestWithParam<DeviceCase> {};
 
 TEST_P(ComDeviceTest, UsesTheMappingThenTtyS) {
   const DeviceCase& c = GetParam();
-  EXPECT_EQ(platform::ComDevice(c.text, c.com), c.expected);
+  EXPECT_EQ(platform::ComDeviceAmong(platform::NumberPorts(c.text, {}), c.com), c.expected);
 }
 
 constexpr const char* kCom3Mapped = "[TRANSFER_FORMAT2]:2\n[COM3]: /dev/ttyUSB1\n";

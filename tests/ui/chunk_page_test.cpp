@@ -149,8 +149,29 @@ TEST_F(ChunkPageTest, CancelledFileDialogChangesNothing) {
   UntickUpdateAll();
   SelectItem(2);
   page.OnOpenFile();
+  EXPECT_EQ(dialogs.openTitles, std::vector<std::string>{"Open a file for chunk user"});
   EXPECT_EQ(ItemText(2), "user");
   EXPECT_FALSE(page.Selections()[3].path.has_value());
+}
+
+TEST_F(ChunkPageTest, ShowsFiveRowsAndARefillStartsAtTheFirst) {
+  TargetInfo many{};
+  many.chunkCount = 12;
+  for (uint32_t index = 0; index < many.chunkCount; ++index) {
+    const std::string name = "chunk" + std::to_string(index);
+    many.chunks[index] = ui_test::MakeChunk(0x01FE0001 + index, name.c_str(), 0x100);
+  }
+  host.show();
+  auto& list = page.List();
+  page.FillChunkList(many.chunks, static_cast<int32_t>(many.chunkCount), {});
+  const int rowHeight = list.visualItemRect(list.topLevelItem(0)).height();
+  ASSERT_GT(rowHeight, 0);
+  EXPECT_GE(list.viewport()->height(), 5 * rowHeight);
+
+  list.scrollToItem(list.topLevelItem(11));
+  ASSERT_LT(list.visualItemRect(list.topLevelItem(0)).top(), 0);
+  page.FillChunkList(many.chunks, static_cast<int32_t>(many.chunkCount), {});
+  EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).top(), 0);
 }
 
 TEST_F(ChunkPageTest, RightClickOffersTheChunkMenu) {

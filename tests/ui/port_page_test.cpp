@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/port_map.h"
 #include "platform/virtual_line.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
@@ -24,9 +25,16 @@ class PortPageTest : public ::testing::Test {
   }
 
   std::unique_ptr<PortPage> MakePage() {
-    return std::make_unique<PortPage>(host, dialogs, settings, link, next, gate);
+    auto made = std::make_unique<PortPage>(host, dialogs, settings, link, next, gate);
+    // The adapters of the machine that runs the test would change the list.
+    made->ListDevicesWith([this] { return devices; });
+    return made;
   }
   QComboBox& List(int32_t id) { return page->Controls().Get<QComboBox>(id); }
+  QString OpenListText(int position) {
+    return List(kPortList).itemData(position, PortPage::kOpenListTextRole).toString();
+  }
+  QString DeviceText() { return page->Controls().Get<QLabel>(kPortDeviceText).text(); }
 
   test_support::TempWorkDir dir;
   UpgradeSettingsRecord settings;
@@ -36,6 +44,7 @@ class PortPageTest : public ::testing::Test {
   QPushButton next;
   std::shared_ptr<UiGate> gate = std::make_shared<UiGate>(host);
   ui_test::ScriptedDialogs dialogs;
+  std::vector<platform::SerialDevice> devices;
   std::unique_ptr<PortPage> page;
 };
 
@@ -48,6 +57,8 @@ TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
   EXPECT_EQ(choice.line.stopBits, 1u);
   EXPECT_EQ(List(kPortList).count(), 32);
   EXPECT_EQ(List(kPortList).currentText(), "COM1");
+  EXPECT_EQ(OpenListText(0), "COM1 \u2014 /tmp/box-line");
+  EXPECT_EQ(page->Controls().Get<QLabel>(kPortDeviceText).text(), "/tmp/box-line");
   EXPECT_EQ(List(kPortList).itemText(31), "COM32");
   EXPECT_EQ(List(kBaudList).count(), 13);
   EXPECT_EQ(List(kBaudList).currentText(), "115200");
@@ -77,7 +88,9 @@ TEST_F(PortPageTest, EachChoiceGoesIntoThePortAJobOpens) {
     List(c.list).setCurrentIndex(c.position);
     const platform::PortChoice choice = page->Choice();
     EXPECT_EQ(choice.name, "COM" + std::to_string(c.expected.portIndex + 1));
-    EXPECT_EQ(choice.device, PortDevice(settings, c.expected.portIndex + 1));
+    EXPECT_EQ(choice.device, c.expected.portIndex == 0
+                                 ? "/tmp/box-line"
+                                 : platform::DefaultComDevice(c.expected.portIndex + 1));
     EXPECT_EQ(choice.line.baudRate, c.expected.baudRate);
     EXPECT_EQ(choice.line.parity, c.expected.parity);
   }
@@ -86,6 +99,31 @@ TEST_F(PortPageTest, EachChoiceGoesIntoThePortAJobOpens) {
 TEST_F(PortPageTest, EachPortShowsItsDeviceAsTooltip) {
   EXPECT_EQ(List(kPortList).itemData(0, Qt::ToolTipRole).toString(), "/tmp/box-line");
   EXPECT_EQ(List(kPortList).itemData(1, Qt::ToolTipRole).toString(), "/dev/ttyS1");
+}
+
+TEST_F(PortPageTest, AnAdapterPluggedInIsListedWhenThePageIsShownAgain) {
+  host.show();
+  List(kPortList).setCurrentIndex(2);
+  EXPECT_EQ(OpenListText(1), "COM2");
+  devices = {{.path = "/dev/ttyUSB0",
+              .stableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0",
+              .product = "FT232R USB UART",
+              .driver = "ftdi_sio"}};
+  page->hide();
+  page->show();
+  EXPECT_EQ(List(kPortList).itemText(1), "COM2");
+  EXPECT_EQ(OpenListText(1), "COM2 \u2014 FT232R USB UART (/dev/ttyUSB0)");
+  // The number chosen before stays chosen.
+  EXPECT_EQ(page->Choice().name, "COM3");
+  EXPECT_EQ(DeviceText(), "/dev/ttyS2");
+  List(kPortList).setCurrentIndex(1);
+  EXPECT_EQ(page->Choice().device, devices[0].stableName);
+  EXPECT_EQ(DeviceText(), "FT232R USB UART (/dev/ttyUSB0)");
+  devices.clear();
+  page->RefreshPorts();
+  EXPECT_EQ(OpenListText(1), "COM2");
+  EXPECT_EQ(page->Choice().device, "/dev/ttyS1");
+  EXPECT_EQ(DeviceText(), "/dev/ttyS1");
 }
 
 TEST_F(PortPageTest, ClearStatusEmptiesBothLinesAndEnablesDump) {

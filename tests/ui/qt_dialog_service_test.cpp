@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -53,6 +57,42 @@ TEST(QtDialogService, MessageBoxesHaveOneOkButton) {
   }
 }
 
+TEST(FieldColumns, PutsAFailuresValuesInOneColumnWhateverTheirTabs) {
+  const std::string failure =
+      "Module:\t\tcomtest\nOperate:\tConnect STB\nError:\t\tTime out <1 s> & more\nRemark:\t\t";
+  const std::optional<QString> html = FieldColumns(failure);
+  ASSERT_TRUE(html);
+  QTextDocument document;
+  document.setHtml(*html);
+  EXPECT_EQ(document.toPlainText().count(QStringLiteral("Time out <1 s> & more")), 1);
+  ASSERT_EQ(document.rootFrame()->childFrames().size(), 1);
+  auto* table = qobject_cast<QTextTable*>(document.rootFrame()->childFrames().constFirst());
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rows(), 4);
+  ASSERT_EQ(table->columns(), 2);
+  const auto ValueLeft = [&](int row) {
+    return document.documentLayout()
+        ->blockBoundingRect(table->cellAt(row, 1).firstCursorPosition().block())
+        .left();
+  };
+  for (int row = 1; row < 4; ++row) {
+    EXPECT_EQ(ValueLeft(row), ValueLeft(0)) << row;
+  }
+  EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), "Operate:");
+  EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().text(), "Connect STB");
+}
+
+TEST(FieldColumns, KeepsTheLinesAroundTheFieldsAndLeavesPlainTextAlone) {
+  const std::optional<QString> html =
+      FieldColumns("Flash differs at 0x00001000\nModule:\t\tverify\n\nPress OK");
+  ASSERT_TRUE(html);
+  QTextDocument document;
+  document.setHtml(*html);
+  EXPECT_TRUE(document.toPlainText().startsWith(QStringLiteral("Flash differs at 0x00001000")));
+  EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("Press OK")));
+  EXPECT_FALSE(FieldColumns("Can not open serial port!\n\nCOM1 \u2192 /dev/ttyS0: reason"));
+}
+
 TEST(QtDialogService, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
   test_support::TempWorkDir dir;
   QtDialogService dialogs;
@@ -79,7 +119,7 @@ TEST(QtDialogService, CancelledOpenDialogGivesNothing) {
     EXPECT_EQ(dialog.nameFilters(), QStringList({"binary File (*.abs)", "All File (*)"}));
     dialog.reject();
   });
-  EXPECT_FALSE(dialogs.AskOpenFile("binary File(*.abs) |*.abs|All File(*.*) |*.*|"));
+  EXPECT_FALSE(dialogs.AskOpenFile("binary File(*.abs) |*.abs|All File(*.*) |*.*|", "Open"));
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ std::optional<std::string> NextAnswer(std::deque<std::optional<std::string>>& an
 
 }  // namespace
 
-std::optional<std::string> ScriptedDialogs::AskOpenFile(const std::string& filter) {
+std::optional<std::string> ScriptedDialogs::AskOpenFile(const std::string& filter,
+                                                        const std::string& title) {
   openFilters.push_back(filter);
+  openTitles.push_back(title);
   return NextAnswer(openAnswers);
 }
 

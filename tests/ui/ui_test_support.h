@@ -20,7 +20,8 @@ class ScriptedDialogs final : public DialogService {
     questions.push_back(question);
     return yes;
   }
-  std::optional<std::string> AskOpenFile(const std::string& filter) override;
+  std::optional<std::string> AskOpenFile(const std::string& filter,
+                                         const std::string& title) override;
   std::optional<std::string> AskSaveFile(const std::string& filter,
                                          const std::string& defaultExtension) override;
 
@@ -30,6 +31,7 @@ class ScriptedDialogs final : public DialogService {
   std::deque<std::optional<std::string>> openAnswers;  // none left: the user cancels
   std::deque<std::optional<std::string>> saveAnswers;
   std::vector<std::string> openFilters;
+  std::vector<std::string> openTitles;
   std::vector<std::string> saveRequests;  // filter and extension, joined by " ext="
 };
 

@@ -130,7 +130,10 @@ TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
   EXPECT_EQ(Label(panel, kUploadPercent), "100%");
   for (const int32_t step : {kOpenPortDone, kTestPortDone, kUploadDone, kSaveDone}) {
     EXPECT_FALSE(panel.Find(step)->isHidden()) << step;
+    EXPECT_EQ(Label(panel, step), "Finished") << step;
   }
+  EXPECT_FALSE(panel.Find(kSavedPathText)->isHidden());
+  EXPECT_EQ(Label(panel, kSavedPathText), QString::fromStdString("Saved to " + path.string()));
   EXPECT_EQ(ReadBytes(path), box.Flash());
 
   finish.click();

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -160,19 +161,37 @@ TEST(WizardCreation, TheLineStartsInTheSettingsProtocolVersion) {
   EXPECT_EQ(link->ProtocolVersion(), 16u);
 }
 
-TEST_F(WizardTest, FailedConnectReturnsToPortIdleWithTheWorkersTexts) {
-  wizard->NextButton().click();
-  EXPECT_EQ(PortLine(kStatusLine1), "Connect to STB, Please Wait ");
-  EXPECT_FALSE(wizard->Port().DumpButton().isEnabled());
-  EXPECT_EQ(wizard->CurrentPage(), 0);
-  ASSERT_TRUE(
-      ui_test::WaitUntil([this] { return wizard->NextButton().isEnabled(); }, kWorkerWaitMs));
-  EXPECT_EQ(PortLine(kStatusLine1), "Connect to STB, Please Wait ");
-  EXPECT_EQ(PortLine(kStatusLine2), "Open Serail Port Failed");
-  EXPECT_TRUE(wizard->Port().DumpButton().isEnabled());
-  ExpectButtons(false, true);
-  EXPECT_EQ(VisiblePage(), 0);
-  EXPECT_TRUE(dialogs.messages.empty());
+TEST_F(WizardTest, FailedConnectReturnsToPortIdleSayingWhereAndWhy) {
+  struct Case {
+    int errorNumber;
+    const char* reason;
+    const char* hint;
+  };
+  const Case cases[] = {{ENOENT, "No such file or directory", "plug in the adapter"},
+                        {EACCES, "Permission denied", "dialout"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    line.RefuseOpen(c.errorNumber, c.reason);
+    wizard->NextButton().click();
+    EXPECT_EQ(PortLine(kStatusLine1), "Connect to STB, Please Wait ");
+    EXPECT_FALSE(wizard->Port().DumpButton().isEnabled());
+    EXPECT_TRUE(wizard->Port().Controls().Find(kOpenFailureText)->isHidden());
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    ASSERT_TRUE(
+        ui_test::WaitUntil([this] { return wizard->NextButton().isEnabled(); }, kWorkerWaitMs));
+    // The connect is over; the page no longer says it waits.
+    EXPECT_EQ(PortLine(kStatusLine1), "");
+    EXPECT_EQ(PortLine(kStatusLine2), "Open Serail Port Failed");
+    EXPECT_FALSE(wizard->Port().Controls().Find(kOpenFailureText)->isHidden());
+    const std::string explanation = PortLine(kOpenFailureText).toStdString();
+    EXPECT_THAT(explanation, testing::StartsWith("COM1 \u2192 " + wizard->Port().Choice().device +
+                                                 ": " + c.reason + " \u2014 "));
+    EXPECT_THAT(explanation, testing::HasSubstr(c.hint));
+    EXPECT_TRUE(wizard->Port().DumpButton().isEnabled());
+    ExpectButtons(false, true);
+    EXPECT_EQ(VisiblePage(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+  }
 }
 
 TEST_F(WizardTest, ConnectDoneShowsTheChunkList) {
@@ -312,8 +331,13 @@ TEST_F(WizardTest, FailedUploadWaitsForCancelWhichRestoresThePortPage) {
   EXPECT_TRUE(wizard->Port().Controls().Find(kPortList)->isHidden());
   EXPECT_FALSE(wizard->NextButton().isEnabled());
   ASSERT_TRUE(ui_test::WaitUntil([this] { return !dialogs.messages.empty(); }, kWorkerWaitMs));
-  EXPECT_EQ(dialogs.messages[0],
-            (MessageBoxText{"Can not open serial port!", "Error", MessageIcon::None}));
+  EXPECT_THAT(dialogs.messages[0].text,
+              testing::StartsWith("Can not open serial port!\n\nCOM1 \u2192 "));
+  EXPECT_EQ(dialogs.messages[0].caption, "Error");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+  // The step that failed says so.
+  EXPECT_EQ(panel.Controls().Get<QLabel>(kOpenPortDone).text(), "Failed");
+  EXPECT_FALSE(panel.Controls().Find(kOpenPortDone)->isHidden());
   EXPECT_EQ(dir.ReadFile("dump.abs"), "old contents");  // kept: no dump replaced it
   EXPECT_FALSE(panel.Controls().Find(kCancelButton)->isHidden());
   EXPECT_TRUE(panel.Controls().Find(kFinishButton)->isHidden());
@@ -448,6 +472,35 @@ TEST_F(WizardTest, ContextMenuOffersTheAboutBox) {
                           wizard->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(wizard.get(), &event);
   EXPECT_EQ(seen, QStringList({kAboutMenuText, "About stbflash", "stbflash Version 1.0", "ok"}));
+}
+
+TEST_F(WizardTest, EveryPercentageLabelHoldsOneHundredPercent) {
+  const std::array<QLabel*, 4> labels = {
+      &wizard->Progress().Controls().Get<QLabel>(kDownloadPercent),
+      &wizard->Progress().Controls().Get<QLabel>(kBurnPercent),
+      &wizard->Progress().Controls().Get<QLabel>(kVerifyPercent),
+      &wizard->Port().Panel().Controls().Get<QLabel>(kUploadPercent)};
+  for (QLabel* label : labels) {
+    label->setText(QStringLiteral("100%"));
+    EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+  }
+}
+
+TEST_F(WizardTest, TheSidePictureStandsAtOnePlaceOnEveryPage) {
+  const std::array<QWidget*, 4> pages = {&wizard->Port(), &wizard->Chunks(), &wizard->Progress(),
+                                         &wizard->Port().Panel()};
+  std::vector<QRect> places;
+  for (QWidget* page : pages) {
+    for (const QLabel* label : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (!label->pixmap().isNull()) {
+        places.push_back(QRect(label->mapTo(wizard.get(), QPoint(0, 0)), label->size()));
+      }
+    }
+  }
+  ASSERT_EQ(places.size(), pages.size());
+  for (const QRect& place : places) {
+    EXPECT_EQ(place, places.front());
+  }
 }
 
 }  // namespace

@@ -90,13 +90,17 @@ TEST_F(UploadJobTest, AFileThatCanNotBeCreatedEmptiesThePath) {
   EXPECT_EQ(upload->OutputPath(), "");
 }
 
-TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaption) {
+TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaptionWhereAndWhy) {
   StartBox();
   line_.SetDevicePresent(false);
   Upload();
-  EXPECT_THAT(panel_->Events(),
-              ElementsAre(StepEvent(UploadStep::OpenPort),
-                          BoxEvent({"Can not open serial port!", "Error", MessageIcon::None})));
+  // The box's own text, then the port, its device and the system's reason (and a hint).
+  EXPECT_THAT(
+      panel_->Events(),
+      ElementsAre(StepEvent(UploadStep::OpenPort),
+                  testing::StartsWith(BoxEvent({"Can not open serial port!\n\n"
+                                                "COM1 \u2192 /dev/ttyS0: No such file or directory",
+                                                "Error", MessageIcon::None}))));
   EXPECT_FALSE(std::filesystem::exists(OutputPath()))
       << "the file made to test that it can be written is removed again";
 }
