@@ -21,6 +21,17 @@ endforeach()
 install(FILES man/stbflash-cli.1 man/stbsim.1 man/stbimage.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The udev rule that lets the logged-in user open USB serial adapters, keeps ModemManager off
+# them and sets FTDI adapters' latency to 1 ms. udev reads /usr/lib/udev/rules.d and
+# /etc/udev/rules.d only: an install under another prefix names one of them here.
+set(STBFLASH_UDEV_RULES_DIR lib/udev/rules.d
+    CACHE STRING "Where the udev rule goes (relative: under the install prefix)")
+install(FILES packaging/udev/60-stbflash.rules DESTINATION ${STBFLASH_UDEV_RULES_DIR})
+
+# Completion of stbflash-cli's commands, options and ports in bash.
+install(FILES packaging/bash-completion/stbflash-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # A setting.txt to start from, with safe choices: the packet forms, and the bootloader never
 # offered for writing.
 install(FILES packaging/linux/setting.txt README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
+
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
@@ -62,14 +65,16 @@ void Board::Draw() {
 
 void Board::Show(size_t port, const std::string& state, bool worthALine) {
   std::lock_guard lock(mutex_);
-  if (state == states_[port]) {
+  // A state can carry a box's names and versions: tabs are all of their layout that is kept.
+  std::string shown = Escaped(state, "\t");
+  if (shown == states_[port]) {
     return;
   }
-  states_[port] = state;
+  states_[port] = std::move(shown);
   if (terminal_) {
     Draw();
   } else if (worthALine) {
-    std::cerr << Named(port, state) << '\n' << std::flush;
+    std::cerr << Named(port, states_[port]) << '\n' << std::flush;
   }
 }
 
@@ -79,7 +84,7 @@ void Board::Keep(size_t port, const std::vector<std::string>& lines) {
     std::cerr << "\x1b[" << ports_.size() << "A";
   }
   for (const std::string& line : lines) {
-    const std::string named = Named(port, line);
+    const std::string named = Named(port, Escaped(line, "\t"));
     std::cerr << (terminal_ ? '\r' + Clipped(named, width_) + "\x1b[K" : named) << '\n';
   }
   if (terminal_) {

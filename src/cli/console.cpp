@@ -5,11 +5,18 @@
 #include <iostream>
 
 #include "system_console.h"
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
 
 constexpr int32_t kBarWidth = 30;
+
+// Texts can carry a box's or an image's names and versions: lines and tabs are all of their
+// layout that reaches the terminal.
+std::string ForTerminal(const std::string& text) {
+  return Escaped(text, "\n\t");
+}
 
 std::string Bar(const std::string& label, int32_t percent) {
   const int32_t filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
@@ -70,9 +77,9 @@ void Console::Status(const std::string& text) {
     EndOpenLine();
   }
   if (terminal_) {
-    Redraw(text);
+    Redraw(ForTerminal(text));
   } else if (!moreDots && !text.empty()) {
-    std::cerr << text << '\n';
+    std::cerr << ForTerminal(text) << '\n';
   }
   status_ = text;
 }
@@ -80,20 +87,20 @@ void Console::Status(const std::string& text) {
 void Console::Line(const std::string& text) {
   std::lock_guard lock(mutex_);
   EndOpenLine();
-  std::cerr << text << '\n';
+  std::cerr << ForTerminal(text) << '\n';
 }
 
 void Console::Message(const MessageBoxText& message) {
   std::lock_guard lock(mutex_);
   EndOpenLine();
   const std::string caption = message.caption.empty() ? kProgramName : message.caption;
-  std::cerr << caption << ": " << PlainLines(message.text) << '\n';
+  std::cerr << ForTerminal(caption) << ": " << ForTerminal(PlainLines(message.text)) << '\n';
 }
 
 void Console::Answer(const std::string& text) {
   std::lock_guard lock(mutex_);
   EndOpenLine();
-  std::fputs(text.c_str(), answers_);
+  std::fputs(ForTerminal(text).c_str(), answers_);
   std::fflush(answers_);
 }
 

@@ -11,15 +11,22 @@
 #include "image/sha256.h"
 #include "json.h"
 #include "runs.h"
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
 
-// A header text as far as its zero byte, with anything unprintable shown as '?'.
+// A header text as far as its zero byte.
+std::string Text(const ChunkText& field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+  return {field.begin(), end};
+}
+
+// A header text for JSON, with anything unprintable shown as '?'.
 std::string Printable(const ChunkText& field) {
-  std::string text;
-  for (size_t i = 0; i < field.size() && field[i] != 0; ++i) {
-    text.push_back(field[i] >= 0x20 && field[i] < 0x7F ? char(field[i]) : '?');
+  std::string text = Text(field);
+  for (char& c : text) {
+    c = c >= 0x20 && c < 0x7F ? c : '?';
   }
   return text;
 }
@@ -64,15 +71,13 @@ class ImageTable {
   }
 
   void Chunk(size_t at, const ChunkHeader& header, const std::string& crc) {
-    const std::string name = Printable(header.name);
-    const std::string version = Printable(header.version);
-    Row(Hex(uint32_t(at)), Hex(header.id), name, version, Hex(header.length),
-        Hex(header.nextOffset), crc);
+    Row(Hex(uint32_t(at)), Hex(header.id), Escaped(Text(header.name)),
+        Escaped(Text(header.version)), Hex(header.length), Hex(header.nextOffset), crc);
     chunks_.Add(JsonObject()
                     .AddNumber("offset", at)
                     .AddString("id", Hex(header.id))
-                    .AddString("name", name)
-                    .AddString("version", version)
+                    .AddString("name", Printable(header.name))
+                    .AddString("version", Printable(header.version))
                     .AddNumber("length", header.length)
                     .AddNumber("next_offset", header.nextOffset)
                     .AddString("crc", crc)

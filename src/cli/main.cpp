@@ -9,7 +9,9 @@
 
 #include "bench.h"
 #include "bench_text.h"
+#include "command_line.h"
 #include "console.h"
+#include "doctor.h"
 #include "image/settings.h"
 #include "image_report.h"
 #include "job_file.h"
@@ -19,6 +21,7 @@
 #include "ports_report.h"
 #include "runs.h"
 #include "system_console.h"
+#include "terminal_text.h"
 #include "version.h"
 
 namespace {
@@ -46,8 +49,9 @@ struct Options {
   bool changedOnly = false;
 };
 
+// why can quote the command line, which may carry any byte.
 void Refuse(const std::string& why) {
-  std::cerr << cli::kProgramName << ": " << why << '\n';
+  std::cerr << cli::kProgramName << ": " << cli::Escaped(why) << '\n';
 }
 
 // The options of the whole program, which every command takes.
@@ -58,11 +62,13 @@ void AddProgramOptions(CLI::App& app, Options& options) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--ports", options.portList, "several ports at once: COM1,COM3,/dev/ttyUSB2");
-  app.add_option("--baud", options.baudRate, "bit rate")
-      ->check(CLI::PositiveNumber)
+  app.add_option("--baud", options.baudRate,
+                 "bit rate: one of the wizard's (110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
+                 "19200, 38400, 56000, 57600, 115200) or any other rate the adapter takes")
+      ->check(cli::BitRateValidator())
       ->capture_default_str();
   app.add_option("--parity", options.parity, "none, even, odd, mark or space")
-      ->check(CLI::IsMember({"none", "even", "odd", "mark", "space"}))
+      ->check(cli::ParityValidator())
       ->capture_default_str();
   app.add_flag("--json", options.json,
                "print JSON lines on standard output (the README describes them); the text for "
@@ -71,7 +77,7 @@ void AddProgramOptions(CLI::App& app, Options& options) {
                "on every port, wait for a box, run the command on it, wait for it to be taken "
                "away, and again, until Ctrl-C or --count");
   app.add_option("--count", options.count, "with --wait: end after this many boxes in all")
-      ->check(CLI::PositiveNumber);
+      ->check(cli::CountValidator());
   app.add_option("--report", options.reportFile, "append a CSV row for each box to this file");
   app.add_option("--settings", options.settingsFile,
                  "the setting.txt to read (default: the working folder's, then "
@@ -116,7 +122,8 @@ cli::ExitStatus Ports(const Options& options) {
   }
   const std::vector<platform::NumberedPort> ports = platform::PresentPorts(settings.text);
   if (!options.json) {
-    std::cout << cli::PortsTable(ports);
+    // Adapters name themselves: their texts are escaped like a box's.
+    std::cout << cli::Escaped(cli::PortsTable(ports), "\n");
     return cli::kSucceeded;
   }
   for (const platform::NumberedPort& port : ports) {
@@ -187,6 +194,25 @@ cli::ExitStatus ImageInfo(const std::string& path, bool json) {
   return status;
 }
 
+// The doctor checks the ports even without setting.txt (COMn is then the system's own name)
+// and tells what is wrong with it among its findings.
+cli::ExitStatus Doctor(const Options& options) {
+  if (options.json || options.wait || !options.reportFile.empty()) {
+    Refuse("doctor tells people what it finds: --json, --wait and --report do not go with it");
+    return cli::kRefused;
+  }
+  UpgradeSettingsRecord settings;
+  const SettingsSearch search = FindSettings(SettingsPlacesFor(options.settingsFile), settings);
+  if (!search.loaded) {
+    settings = {};
+  }
+  const std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(options, settings);
+  if (!ports) {
+    return cli::kRefused;
+  }
+  return cli::RunDoctor(*ports, cli::SettingsFindings(search, settings.path));
+}
+
 std::optional<std::vector<std::string>> Arguments(int argc, char** argv) {
   std::string error;
   std::optional<std::vector<std::string>> arguments =
@@ -238,6 +264,9 @@ int main(int argc, char** argv) {
   imageInfo->add_option("IMAGE", options.imageToWalk, "the image file")->required();
   CLI::App* listPorts = app.add_subcommand(
       "ports", "list the serial ports: adapters found and setting.txt's [COMn] lines");
+  CLI::App* doctor = app.add_subcommand(
+      "doctor",
+      "check what stands in the way of the port (--port, default COM1) and how to fix it");
 
   std::optional<std::vector<std::string>> arguments = Arguments(argc, argv);
   if (!arguments) {
@@ -250,8 +279,13 @@ int main(int argc, char** argv) {
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
-    // --help and --version end here too, with 0; a bad command line is refused like any other.
-    return app.exit(error) == 0 ? cli::kSucceeded : cli::kRefused;
+    // --help and --version end here too, with 0; a bad command line is refused like any other,
+    // in one line that names the problem.
+    if (error.get_exit_code() == 0) {
+      return app.exit(error);
+    }
+    Refuse(cli::CommandLineProblem(error, app) + "; see " + cli::kProgramName + " --help");
+    return cli::kRefused;
   }
 
   if (imageInfo->parsed()) {
@@ -259,6 +293,9 @@ int main(int argc, char** argv) {
   }
   if (listPorts->parsed()) {
     return Ports(options);
+  }
+  if (doctor->parsed()) {
+    return Doctor(options);
   }
   if (options.count != 0 && !options.wait) {
     Refuse("--count counts the boxes of --wait; give --wait too");

@@ -14,6 +14,7 @@
 #include "image/sha256.h"
 #include "json.h"
 #include "system_console.h"
+#include "terminal_text.h"
 #include "workflow/changed_chunks.h"
 #include "workflow/download_worker.h"
 #include "workflow/upload_job.h"
@@ -95,8 +96,9 @@ void ReportChunkTable(Reporter& reporter, const TargetInfo& info) {
   JsonArray chunks;
   for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
     const ChunkInfo& chunk = info.chunks[i];
-    table += TableRow(std::to_string(i), Hex(chunk.id), Text(chunk.name), Text(chunk.version),
-                      Hex(chunk.length), Hex(chunk.nextOffset), CrcText(chunk));
+    table += TableRow(std::to_string(i), Hex(chunk.id), Escaped(Text(chunk.name)),
+                      Escaped(Text(chunk.version)), Hex(chunk.length), Hex(chunk.nextOffset),
+                      CrcText(chunk));
     chunks.Add(JsonObject()
                    .AddNumber("index", i)
                    .AddString("id", Hex(chunk.id))
@@ -220,7 +222,8 @@ std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job
   }
   std::string names;
   for (const std::string& name : plan.sentNames) {
-    names += " " + name;
+    names += ' ';
+    names += Escaped(name);
   }
   reporter.Line("sending " + std::to_string(plan.sentNames.size()) + " of " +
                 std::to_string(plan.choice.selections.size()) + " chunks:" + names);

@@ -20,6 +20,7 @@
 #include "cli/job_file.h"
 #include "cli/json.h"
 #include "cli/ports_report.h"
+#include "cli/terminal_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -221,6 +222,36 @@ bool OnlyFileNameCharacters(const std::string& name) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
   });
+}
+
+TEST(EscapedTest, ShowsControlBytesAndBytesOutsideUtf8AsHex) {
+  struct Case {
+    std::string text;
+    std::string kept;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"kernel V1.2 ~", "", "kernel V1.2 ~"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA", "",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA"},
+      {std::string("a\0b\x1b[2J\x07\x7f", 9), "", "a\\x00b\\x1B[2J\\x07\\x7F"},
+      {"line\n\tcell\r", "", "line\\x0A\\x09cell\\x0D"},
+      {"line\n\tcell\r", "\n\t", "line\n\tcell\\x0D"},
+      {"\xC2\x9B"
+       "2J",
+       "", "\\xC2\\x9B2J"},                              // a C1 control sequence introducer
+      {"\xFF\xC3", "", "\\xFF\\xC3"},                    // no lead byte; a cut character
+      {"\xC0\x80", "", "\\xC0\\x80"},                    // an overlong zero
+      {"\xED\xA0\x80", "", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
+      {"\xE2\x82"
+       "A",
+       "", "\\xE2\\x82A"},  // a character cut by ASCII
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.text));
+    EXPECT_EQ(cli::Escaped(c.text, c.kept), c.shown);
+  }
 }
 
 TEST(SafePortNameTest, KeepsTheLastComponentWithOnlySafeCharacters) {
@@ -594,6 +625,14 @@ TEST(BoardTest, NeverCutsAUtf8CharacterInTwo) {
   // 19 bytes fit: "A  ", 15 digits, and the first of the two bytes of "é".
   board.Show(0, "123456789012345\xC3\xA9", true);
   EXPECT_EQ(output.Take(), "\rA  123456789012345\x1b[K\n");
+}
+
+TEST(BoardTest, EscapesControlBytesInStatesAndKeptLines) {
+  BoardOutput output;
+  cli::Board board({"COM1"}, false, 80);
+  board.Show(0, "chunk k\x1b[2J", true);
+  board.Keep(0, {"name\x07\tend"});
+  EXPECT_EQ(output.Take(), "COM1: chunk k\\x1B[2J\nCOM1: name\\x07\tend\n");
 }
 
 namespace ports {

@@ -167,7 +167,8 @@ const ManPageCase kCases[] = {
       {"restore", "--help"},
       {"dump", "--help"},
       {"image-info", "--help"},
-      {"ports", "--help"}}},
+      {"ports", "--help"},
+      {"doctor", "--help"}}},
     {"sim/stbsim", "stbsim.1", {{"--help"}}},
     {"sim/stbimage", "stbimage.1", {{"--help"}}},
 };
