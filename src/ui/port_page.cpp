@@ -66,9 +66,7 @@ void PortPage::OnParityChosen(int position) {
 }
 
 platform::PortChoice PortPage::Choice() const {
-  const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
-                                    .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
-  return ComPortChoice(settings_, portListIndex_ + 1, line);
+  return ListedPortChoice(settings_, portListIndex_, baudListIndex_, parityListIndex_);
 }
 
 void PortPage::ClearStatus() {

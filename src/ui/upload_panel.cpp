@@ -2,23 +2,11 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <array>
 
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "ui/percent.h"
-
-namespace {
-
-// The panel's step controls in the order the worker shows them.
-constexpr std::array kStepControls = {kOpenPortStep, kOpenPortDone, kTestPortStep, kTestPortDone,
-                                      kUploadStep,   kUploadDone,   kSaveStep,     kSaveDone};
-
-int32_t StepControl(UploadStep step) {
-  return kStepControls[static_cast<size_t>(step)];
-}
-
-}  // namespace
+#include "workflow/wizard_pages.h"
 
 UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wizardNext,
                          std::shared_ptr<UiGate> gate, std::function<void()> onClosed)
@@ -53,8 +41,8 @@ void UploadPanel::StartUpload(const std::string& path, std::shared_ptr<Link> lin
 void UploadPanel::ResetSteps() {
   controls_.Get<QPushButton>(kCancelButton).show();
   controls_.Get<QPushButton>(kFinishButton).hide();
-  for (const int32_t id : kStepControls) {
-    controls_.Get<QLabel>(id).hide();
+  for (const UploadStep step : kUploadSteps) {
+    controls_.Get<QLabel>(UploadStepControl(step)).hide();
   }
   controls_.Get<QProgressBar>(kUploadBar).hide();
   controls_.Get<QLabel>(kUploadPercent).hide();
@@ -74,7 +62,7 @@ void UploadPanel::OnCancel() {
 }
 
 void UploadPanel::ShowStep(UploadStep step) {
-  controls_.Get<QLabel>(StepControl(step)).show();
+  controls_.Get<QLabel>(UploadStepControl(step)).show();
   if (step == UploadStep::StartUpload) {
     auto& bar = controls_.Get<QProgressBar>(kUploadBar);
     auto& percent = controls_.Get<QLabel>(kUploadPercent);
