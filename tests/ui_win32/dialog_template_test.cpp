@@ -7,9 +7,11 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resources/dialog_templates.h"
@@ -171,6 +173,48 @@ TEST_F(DialogTemplateTest, TheSystemMenuOpensTheAboutBox) {
   PostMessageW(about, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitUntil([about] { return IsWindow(about) == FALSE; }));
   EXPECT_FALSE(frame_->Closed());
+}
+
+bool HasVisibleChild(HWND window, const std::function<bool(HWND)>& match) {
+  for (const HWND child : ChildrenOf(window)) {
+    if (Visible(child) && match(child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The service's real message boxes: the caption (the program's name when none is given), the
+// text, the icon or none, and one OK button that closes the box.
+TEST(Win32DialogServiceTest, MessageBoxesShowTheirCaptionTextAndIcon) {
+  struct Box {
+    MessageBoxText message;
+    const wchar_t* caption;
+  };
+  for (const Box& box :
+       {Box{{"Please Select bin file to Upgrade.", "", MessageIcon::Warning}, L"ui_win32_tests"},
+        Box{{"Can not open serial port!", "Error", MessageIcon::None}, L"Error"}}) {
+    Win32DialogService dialogs;
+    std::thread shown([&dialogs, &box] { dialogs.ShowMessage(box.message); });
+    HWND window = nullptr;
+    const bool opened = WaitUntil([&window, &box] {
+      window = FindWindowW(L"#32770", box.caption);
+      return IsWindowVisible(window) != FALSE;
+    });
+    EXPECT_TRUE(opened) << box.message.text;
+    if (opened) {
+      EXPECT_TRUE(HasVisibleChild(window, [&box](HWND child) {
+        return TextOf(child) == box.message.text;
+      })) << box.message.text;
+      EXPECT_EQ(HasVisibleChild(
+                    window, [](HWND child) { return SendMessageW(child, STM_GETICON, 0, 0) != 0; }),
+                box.message.icon != MessageIcon::None)
+          << box.message.text;
+      EXPECT_TRUE(HasVisibleChild(window, [](HWND child) { return GetDlgCtrlID(child) == IDOK; }));
+      PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    shown.join();
+  }
 }
 
 TEST(FileDialogFilterTest, EveryBarEndsAFieldAndOneMoreNulEndsTheList) {

@@ -56,6 +56,7 @@ class RunningFrame {
   RunningFrame& operator=(const RunningFrame&) = delete;
 
   HWND Frame() const { return frame_->Window(); }
+  WizardFrame& Wizard() const { return *frame_; }
   // A page (or the upload panel) by its template's number.
   HWND Page(int32_t pageId) const;
   HWND Control(int32_t pageId, int32_t controlId) const;

@@ -22,6 +22,7 @@
 #include "sim/bootloader.h"
 #include "sim/image_builder.h"
 #include "support/error_block.h"
+#include "support/held_box.h"
 #include "support/temp_dir.h"
 #include "ui_win32/wizard_frame.h"
 #include "window_driver.h"
@@ -229,6 +230,35 @@ TEST_F(WizardWindowTest, ListItemsTakeAndDropTheirChunkFiles) {
   const std::vector<MessageBoxText> messages = dialogs_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Please Select chunk file to Upgrade.");
+}
+
+// Closing the window in the middle of a download: the worker's calls that need the window are
+// dropped, not waited for, so it stops at its next check and ends its job without the window
+// (nothing burnt, the reboot sent, the port closed), and the program can end as soon as it has.
+TEST_F(WizardWindowTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
+  const std::vector<uint8_t> before = box_.Flash();
+  Connect();
+  test_support::HeldBox held(target_);
+  line_.SetTarget(&held);
+  dialogs_.AnswerOpen((dir_.Path() / "new.abs").string());
+  WriteBytes(dir_.Path() / "new.abs", UpgradeImage());
+  Click(Control(kChunkPageId, kBrowseButton));
+  Click(Button(kNextButton));
+  ASSERT_TRUE(WaitUntil([&held] { return held.Held(); }));
+
+  Click(Button(kCancelButton));
+  ASSERT_TRUE(WaitUntil([this] { return frame_->Closed(); }));
+  held.Release();
+  EXPECT_TRUE(frame_->Wizard().WaitForWorkers(kWorkerStopLimit));
+  EXPECT_EQ(link_->GetCancelFlag(), 0) << "the line is ready for another window's jobs";
+  EXPECT_EQ(box_.Flash(), before) << "nothing was burnt";
+  // The error log is a text file: its lines end with CR LF on Windows.
+  EXPECT_EQ(dir_.ReadFile(kErrorLogName),
+            test_support::WindowsLines(
+                test_support::ErrorBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
+                test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR)));
+  EXPECT_FALSE(line_.IsOpen());
+  EXPECT_TRUE(dialogs_.Messages().empty()) << "no message reaches a closed window";
 }
 
 class SilentBoxTest : public WizardWindowTest {
