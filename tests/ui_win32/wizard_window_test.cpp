@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/virtual_line.h"
@@ -24,6 +25,7 @@
 #include "support/error_block.h"
 #include "support/held_box.h"
 #include "support/temp_dir.h"
+#include "ui_win32/wide_text.h"
 #include "ui_win32/wizard_frame.h"
 #include "window_driver.h"
 
@@ -203,6 +205,32 @@ TEST_F(WizardWindowTest, UploadsTheFlashIntoTheChosenFileThroughThePanel) {
   EXPECT_TRUE(Enabled(Button(kNextButton)));
 }
 
+// Opens the list's pop-up menu with a right-click notification, checks its items and picks the
+// one with this command with the keyboard, as a user would.
+void ChooseFromMenu(HWND list, int32_t command) {
+  std::thread rightClick([list] { Notify(list, NM_RCLICK); });  // returns when the menu closes
+  HWND menuWindow = nullptr;
+  const bool opened = WaitUntil([&menuWindow] {
+    menuWindow = FindWindowW(L"#32768", nullptr);
+    return IsWindowVisible(menuWindow) != FALSE;
+  });
+  EXPECT_TRUE(opened);
+  const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  EXPECT_EQ(GetMenuItemCount(menu), static_cast<int>(kChunkMenu.size()));
+  for (size_t position = 0; opened && position < kChunkMenu.size(); ++position) {
+    wchar_t text[32] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, 32, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), Widen(kChunkMenu[position].text));
+    EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(position)),
+              static_cast<UINT>(kChunkMenu[position].command));
+    PostMessageW(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+    if (kChunkMenu[position].command == command) {
+      PostMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
+    }
+  }
+  rightClick.join();
+}
+
 // Single chunks: the list's double-click takes a file for the selected chunk, its menu's
 // "Cancel Select" drops it again, and the download then needs a chunk with a file.
 TEST_F(WizardWindowTest, ListItemsTakeAndDropTheirChunkFiles) {
@@ -222,7 +250,7 @@ TEST_F(WizardWindowTest, ListItemsTakeAndDropTheirChunkFiles) {
   EXPECT_EQ(ListText(list, 2), name + ":    " + path);
   EXPECT_EQ(ItemImage(list, 2), 1);
 
-  SendMessageW(frame_->Page(kChunkPageId), WM_COMMAND, kCancelSelectCommand, 0);
+  ChooseFromMenu(list, kCancelSelectCommand);
   EXPECT_EQ(ListText(list, 2), name);
   EXPECT_EQ(ItemImage(list, 2), 0);
   Click(Button(kNextButton));
