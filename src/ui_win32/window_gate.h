@@ -41,7 +41,6 @@ class WindowGate {
   bool Post(WorkerMessage message, std::unique_ptr<WorkerReport> report);
   // On the window's thread, while the window still exists.
   void Detach();
-  bool Detached() const { return detached_.load(); }
 
   // The window's handling of kRunCallMessage: carries out the call.
   static void Serve(LPARAM call);

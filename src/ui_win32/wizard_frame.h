@@ -44,7 +44,6 @@ class WizardFrame final : public DialogWindow {
   void JoinWorkers();
 
   PortPage& Port() { return port_; }
-  ChunkPage& Chunks() { return chunks_; }
   ProgressPage& Progress() { return progress_; }
   DialogService& Dialogs() { return dialogs_; }
 

@@ -217,6 +217,19 @@ TEST(Win32DialogServiceTest, MessageBoxesShowTheirCaptionTextAndIcon) {
   }
 }
 
+// The manifest every program with the wizard carries: visual styles from version 6 of the common
+// controls, and awareness of each monitor's DPI.
+TEST(ProgramResourcesTest, TheManifestAsksForVisualStylesAndPerMonitorDpi) {
+  const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+  const std::string manifest(bytes, SizeofResource(nullptr, found));
+  for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                           ">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+}
+
 TEST(FileDialogFilterTest, EveryBarEndsAFieldAndOneMoreNulEndsTheList) {
   EXPECT_EQ(FileDialogFilter("binary File(*.abs) |*.abs|All File(*.*) |*.*|"),
             std::wstring(L"binary File(*.abs) \0*.abs\0All File(*.*) \0*.*\0\0", 46));
