@@ -14,9 +14,9 @@
 #include "protocol/target_info.h"
 #include "workflow/wizard_view.h"
 
-// What every wizard front end does alike, whatever draws its windows: the table that moves the
-// frame between its pages, the buttons each move leaves live, and the texts of bars and list
-// rows.
+// What every wizard front end does alike, whatever draws its windows: reading setting.txt, the
+// table that moves the frame between its pages and the buttons each move leaves live, the port
+// page's lists, the texts of bars and chunk list rows, and the upload panel's steps.
 
 // How long a closed wizard waits for its workers to stop at their next check before the program
 // ends without them. A probe, transfer or dump reaches its next check within a package's time,
