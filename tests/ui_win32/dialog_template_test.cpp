@@ -6,9 +6,13 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
+#include "ui_win32/wide_text.h"
 #include "ui_win32/win32_dialogs.h"
 #include "ui_win32/wizard_frame.h"
 #include "window_driver.h"
@@ -214,6 +219,68 @@ TEST(Win32DialogServiceTest, MessageBoxesShowTheirCaptionTextAndIcon) {
       PostMessageW(window, WM_COMMAND, IDOK, 0);
     }
     shown.join();
+  }
+}
+
+// The service's real file dialogs: the filter's entries in the type list, the first chosen, no
+// read-only box, and the typed name handed back as a full path, with the default extension
+// added when saving.
+TEST(Win32DialogServiceTest, FileDialogsOfferTheirFiltersAndGiveTheChosenPath) {
+  const test_support::TempWorkDir dir;
+  std::filesystem::create_directory(dir.Path() / "images");
+  std::ofstream(dir.Path() / "images" / "new.abs") << "image";
+  struct Ask {
+    const wchar_t* title;
+    std::function<std::optional<std::string>(DialogService&)> ask;
+    const char* typed;
+    const char* answer;
+    std::vector<std::string> types;
+  };
+  const std::vector<Ask> asks = {
+      {L"Open",
+       [](DialogService& dialogs) {
+         return dialogs.AskOpenFile("binary File(*.abs) |*.abs|All File(*.*) |*.*|");
+       },
+       "new.abs",
+       "new.abs",
+       {"binary File(*.abs) ", "All File(*.*) "}},
+      {L"Save As",
+       [](DialogService& dialogs) {
+         return dialogs.AskSaveFile(kFlashFileFilter, kFlashFileExtension);
+       },
+       "dump",
+       "dump.abs",
+       {"binary File(*.abs) ", "binary File(*.bin) "}},
+  };
+  for (const Ask& ask : asks) {
+    Win32DialogService dialogs;
+    std::optional<std::string> answer;
+    std::thread asked([&dialogs, &ask, &answer] { answer = ask.ask(dialogs); });
+    HWND window = nullptr;
+    const bool opened = WaitUntil([&window, &ask] {
+      window = FindWindowW(L"#32770", ask.title);
+      return IsWindowVisible(window) != FALSE;
+    });
+    EXPECT_TRUE(opened) << ask.typed;
+    if (opened) {
+      const HWND types = GetDlgItem(window, cmb1);
+      std::vector<std::string> shown;
+      for (LRESULT item = 0; item < SendMessageW(types, CB_GETCOUNT, 0, 0); ++item) {
+        wchar_t text[64] = {};
+        SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(item),
+                     reinterpret_cast<LPARAM>(text));
+        shown.push_back(Narrow(text));
+      }
+      EXPECT_EQ(shown, ask.types);
+      EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), 0);
+      EXPECT_FALSE(Visible(GetDlgItem(window, chx1)));
+      const std::wstring typed = Widen((dir.Path() / "images" / ask.typed).string());
+      SendMessageW(GetDlgItem(window, cmb13), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(typed.c_str()));
+      PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    asked.join();
+    EXPECT_EQ(answer, (dir.Path() / "images" / ask.answer).string());
   }
 }
 
