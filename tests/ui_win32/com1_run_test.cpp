@@ -31,12 +31,12 @@ TEST(WizardOnCom1Test, WritesTheImageWithItsBootloaderThenDumpsTheFlash) {
   const HWND back = GetDlgItem(frame.Frame(), kBackButton);
 
   Click(next);
-  ASSERT_TRUE(WaitUntil([&frame] { return Visible(frame.Page(kChunkPageId)); }))
+  ASSERT_TRUE(frame.WaitFor([&frame] { return Visible(frame.Page(kChunkPageId)); }))
       << TextOf(frame.Control(kPortPageId, kStatusLine2));
   Click(frame.Control(kChunkPageId, kBrowseButton));
   Click(frame.Control(kChunkPageId, kIncludeBootBox));
   Click(next);
-  ASSERT_TRUE(WaitUntil([back] { return Enabled(back); }));
+  ASSERT_TRUE(frame.WaitFor([back] { return Enabled(back); }));
   EXPECT_EQ(TextOf(frame.Control(kProgressPageId, kMessageLine1)), "Success to Download.");
   EXPECT_EQ(BarPosition(frame.Control(kProgressPageId, kDownloadBar)), 100);
   EXPECT_EQ(BarPosition(frame.Control(kProgressPageId, kBurnBar)), 100);
@@ -44,7 +44,7 @@ TEST(WizardOnCom1Test, WritesTheImageWithItsBootloaderThenDumpsTheFlash) {
   Click(back);
   Click(frame.Control(kPortPageId, kDumpButton));
   const HWND finish = frame.Control(kUploadPanelId, kFinishButton);
-  ASSERT_TRUE(WaitUntil([finish] { return Visible(finish); }));
+  ASSERT_TRUE(frame.WaitFor([finish] { return Visible(finish); }));
   EXPECT_EQ(TextOf(frame.Control(kUploadPanelId, kUploadPercent)), "100%");
   Click(finish);
   EXPECT_TRUE(dialogs.Messages().empty());

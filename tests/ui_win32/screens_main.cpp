@@ -108,18 +108,19 @@ bool SaveEveryPage(Session& session) {
   session.dialogs.AnswerSave((session.folder / "dump.abs").string());
   Click(session.frame->Control(kPortPageId, kDumpButton));
   const HWND finish = session.frame->Control(kUploadPanelId, kFinishButton);
-  saved = WaitUntil([finish] { return Visible(finish); }) &&
+  saved = session.frame->WaitFor([finish] { return Visible(finish); }) &&
           session.Save(kUploadPanelId, "upload-panel") && saved;
   Click(finish);
   Click(GetDlgItem(frame, kNextButton));
-  saved = WaitUntil([&session] { return Visible(session.Page(kChunkPageId)); }) &&
+  saved = session.frame->WaitFor([&session] { return Visible(session.Page(kChunkPageId)); }) &&
           session.Save(kChunkPageId, "chunk-page") && saved;
   std::filesystem::copy_file(session.folder / "dump.abs", session.folder / "new.abs",
                              std::filesystem::copy_options::overwrite_existing);
   session.dialogs.AnswerOpen((session.folder / "new.abs").string());
   Click(session.frame->Control(kChunkPageId, kBrowseButton));
   Click(GetDlgItem(frame, kNextButton));
-  saved = WaitUntil([frame] { return IsWindowEnabled(GetDlgItem(frame, kBackButton)) != FALSE; }) &&
+  saved = session.frame->WaitFor(
+              [frame] { return IsWindowEnabled(GetDlgItem(frame, kBackButton)) != FALSE; }) &&
           session.Save(kProgressPageId, "progress-page") && saved;
   return SaveAboutBox(session) && saved;
 }

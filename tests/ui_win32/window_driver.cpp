@@ -103,6 +103,13 @@ bool RunningFrame::Closed() const {
   return closed_->load();
 }
 
+bool RunningFrame::WaitFor(const std::function<bool()>& done) const {
+  const bool held = WaitUntil(done);
+  // A sent message is handled only once the thread is back in its message loop.
+  SendMessageW(Frame(), WM_NULL, 0, 0);
+  return held;
+}
+
 HWND RunningFrame::Page(int32_t pageId) const {
   if (pageId == kUploadPanelId) {
     return GetDlgItem(Page(kPortPageId), pageId);

@@ -62,6 +62,9 @@ class RunningFrame {
   HWND Control(int32_t pageId, int32_t controlId) const;
   // Whether the frame's thread has left its modal loop.
   bool Closed() const;
+  // WaitUntil, and then until the frame's thread has finished what it was doing: a handler
+  // that made done() hold may still be changing other controls.
+  bool WaitFor(const std::function<bool()>& done) const;
 
  private:
   std::unique_ptr<WizardFrame> frame_;

@@ -81,7 +81,7 @@ class WizardWindowTest : public testing::Test {
   // "Next" on the port page, until the chunk page shows.
   void Connect() {
     Click(Button(kNextButton));
-    ASSERT_TRUE(WaitUntil([this] { return PageShown(kChunkPageId); }))
+    ASSERT_TRUE(frame_->WaitFor([this] { return PageShown(kChunkPageId); }))
         << dialogs_.Messages().size() << " messages";
   }
   // The whole image with its bootloader, then "Next", until the download has ended.
@@ -91,7 +91,7 @@ class WizardWindowTest : public testing::Test {
     Click(Control(kChunkPageId, kBrowseButton));
     Click(Control(kChunkPageId, kIncludeBootBox));
     Click(Button(kNextButton));
-    ASSERT_TRUE(WaitUntil([this] { return Enabled(Button(kBackButton)); }));
+    ASSERT_TRUE(frame_->WaitFor([this] { return Enabled(Button(kBackButton)); }));
   }
 
   test_support::TempWorkDir dir_;
@@ -186,7 +186,7 @@ TEST_F(WizardWindowTest, UploadsTheFlashIntoTheChosenFileThroughThePanel) {
   EXPECT_FALSE(Visible(Control(kPortPageId, kPortList)));
   EXPECT_TRUE(Visible(frame_->Page(kUploadPanelId)));
   const HWND finish = Control(kUploadPanelId, kFinishButton);
-  ASSERT_TRUE(WaitUntil([finish] { return Visible(finish); }))
+  ASSERT_TRUE(frame_->WaitFor([finish] { return Visible(finish); }))
       << dialogs_.Messages().size() << " messages";
   EXPECT_FALSE(Visible(Control(kUploadPanelId, kCancelButton)));
   EXPECT_EQ(BarPosition(Control(kUploadPanelId, kUploadBar)), 100);
@@ -272,10 +272,10 @@ TEST_F(WizardWindowTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
   WriteBytes(dir_.Path() / "new.abs", UpgradeImage());
   Click(Control(kChunkPageId, kBrowseButton));
   Click(Button(kNextButton));
-  ASSERT_TRUE(WaitUntil([&held] { return held.Held(); }));
+  ASSERT_TRUE(frame_->WaitFor([&held] { return held.Held(); }));
 
   Click(Button(kCancelButton));
-  ASSERT_TRUE(WaitUntil([this] { return frame_->Closed(); }));
+  ASSERT_TRUE(frame_->WaitFor([this] { return frame_->Closed(); }));
   held.Release();
   EXPECT_TRUE(frame_->Wizard().WaitForWorkers(kWorkerStopLimit));
   EXPECT_EQ(link_->GetCancelFlag(), 0) << "the line is ready for another window's jobs";
@@ -297,7 +297,7 @@ class SilentBoxTest : public WizardWindowTest {
 TEST_F(SilentBoxTest, ConnectFailsWithTheRecordedTextAndThePortPageLive) {
   Click(Button(kNextButton));
   EXPECT_FALSE(Enabled(Control(kPortPageId, kDumpButton)));
-  ASSERT_TRUE(WaitUntil([this] { return Enabled(Button(kNextButton)); }));
+  ASSERT_TRUE(frame_->WaitFor([this] { return Enabled(Button(kNextButton)); }));
   EXPECT_TRUE(PageShown(kPortPageId));
   EXPECT_TRUE(Enabled(Control(kPortPageId, kDumpButton)));
   EXPECT_EQ(Text(kPortPageId, kStatusLine1), "Connect to STB, Please Wait ");
@@ -343,12 +343,13 @@ TEST_P(KeyTest, EnterDoesNothingAndEscapeCloses) {
   PressKey(focused, VK_RETURN);
   // Posted after the key, so handled after it: once the rate shows, Enter has been handled.
   PostMessageW(Control(kPortPageId, kBaudList), CB_SETCURSEL, 3, 0);
-  ASSERT_TRUE(WaitUntil([this] { return ListSelection(Control(kPortPageId, kBaudList)) == 3; }));
+  ASSERT_TRUE(
+      frame_->WaitFor([this] { return ListSelection(Control(kPortPageId, kBaudList)) == 3; }));
   EXPECT_FALSE(frame_->Closed());
   EXPECT_TRUE(PageShown(key.page));
 
   PressKey(focused, VK_ESCAPE);
-  EXPECT_TRUE(WaitUntil([this] { return frame_->Closed(); }));
+  EXPECT_TRUE(frame_->WaitFor([this] { return frame_->Closed(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, KeyTest,
