@@ -27,6 +27,8 @@ inline constexpr const char* kFlashFileExtension = "abs";
 // Names shown to the user.
 inline constexpr const char* kToolName = "stbflash";
 inline constexpr const char* kToolVersion = STBFLASH_VERSION;
+// The fixed title of the wizard's window.
+inline constexpr const char* kWizardTitle = "stbflash - STB Upgrade Tool (2026-12)";
 
 // Pictures, in the application's resources.
 inline constexpr const char* kAppIconPath = ":/stbflash/app_icon.png";

@@ -8,12 +8,12 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <cstring>
 
 #include "image/choose_chunk.h"
 #include "image/settings.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+#include "workflow/wizard_pages.h"
 
 namespace {
 
@@ -29,6 +29,10 @@ std::array<QIcon, 2> LoadChunkIcons() {
   strip.setMask(strip.createMaskFromColor(QColor(0, 255, 0), Qt::MaskInColor));
   return {QIcon(strip.copy(0, 0, kIconSize, kIconSize)),
           QIcon(strip.copy(kIconSize, 0, kIconSize, kIconSize))};
+}
+
+QString LatinText(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString PathText(const std::string& path) {
@@ -68,9 +72,8 @@ QTreeWidget& ChunkPage::List() const {
   return controls_.Get<QTreeWidget>(kChunkList);
 }
 
-QString ChunkPage::ChunkName(int32_t index) const {
-  const char* name = chunks_[index].name;
-  return QString::fromLatin1(name, static_cast<qsizetype>(strnlen(name, sizeof(ChunkInfo::name))));
+QString ChunkPage::ChunkText(int32_t index) const {
+  return LatinText(ChunkName(chunks_[index]));
 }
 
 bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
@@ -92,13 +95,10 @@ bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
   }
   auto& list = List();
   list.clear();
-  for (int32_t index = 0; index < count; ++index) {
-    if (IsMaskedChunk(settings_, chunks[index].id)) {
-      continue;
-    }
-    auto* item = new QTreeWidgetItem(&list, {ChunkName(index)});
+  for (const ChunkRow& row : ChunkRows(chunks, count, settings_)) {
+    auto* item = new QTreeWidgetItem(&list, {LatinText(row.name)});
     item->setIcon(0, icons_[kNoFileImage]);
-    item->setData(0, Qt::UserRole, index);
+    item->setData(0, Qt::UserRole, row.index);
   }
   // A list refilled after a reconnect starts at its first chunk, not where the last one was.
   list.scrollToTop();
@@ -117,13 +117,12 @@ void ChunkPage::SetItemChosen(int32_t position, bool chosen) {
   ChunkSelection& selection = selections_[static_cast<size_t>(index)];
   if (chosen) {
     item->setIcon(0, icons_[kFileChosenImage]);
-    item->setText(
-        0,
-        QStringLiteral("%1:    %2").arg(ChunkName(index), PathText(selection.path.value_or(""))));
+    item->setText(0, ChunkText(index) + LatinText(std::string(kChosenChunkSeparator)) +
+                         PathText(selection.path.value_or("")));
     return;
   }
   item->setIcon(0, icons_[kNoFileImage]);
-  item->setText(0, ChunkName(index));
+  item->setText(0, ChunkText(index));
   if (selection.path) {
     selection.path.reset();
     selection.offset = 0;

@@ -49,7 +49,7 @@ class ChunkPage final : public QFrame {
   void OnUpdateAllClicked(bool ticked);
   void OnListContextMenu(const QPoint& at);
   std::vector<int32_t> ItemChunkIndices() const;
-  QString ChunkName(int32_t index) const;
+  QString ChunkText(int32_t index) const;
 
   DialogService& dialogs_;
   const UpgradeSettingsRecord& settings_;

@@ -5,20 +5,19 @@
 #include <algorithm>
 #include <cstdint>
 
-// The widest text a percentage label shows.
-inline const QString kWidestPercent = QStringLiteral("100%");
+#include "workflow/wizard_pages.h"
 
 // A bar's position and its label, which reads the position as a decimal number and "%".
 inline void ShowPercent(QProgressBar& bar, QLabel& label, int32_t percent) {
   bar.setValue(percent);
-  label.setText(QString::number(percent) + QLatin1Char('%'));
+  label.setText(QString::fromStdString(PercentText(percent)));
 }
 
 // Widens a percentage label, sized in the table for its first text, so that "100%" is never
 // cut in the desktop's font.
 inline void MakeRoomForWidestPercent(QLabel& label) {
   const QString shown = label.text();
-  label.setText(kWidestPercent);
+  label.setText(QString::fromStdString(PercentText(100)));
   label.resize(std::max(label.width(), label.sizeHint().width()), label.height());
   label.setText(shown);
 }

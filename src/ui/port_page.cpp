@@ -129,10 +129,7 @@ void PortPage::OnParityChosen(int position) {
 }
 
 platform::PortChoice PortPage::Choice() const {
-  const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudListIndex_)],
-                                    .parity = ParityCodes[static_cast<size_t>(parityListIndex_)]};
-  const std::string name = "COM" + std::to_string(portListIndex_ + 1);
-  return {name, portItems_[static_cast<size_t>(portListIndex_)].device, line};
+  return ListedPortChoice(portItems_, portListIndex_, baudListIndex_, parityListIndex_);
 }
 
 void PortPage::ClearStatus() {

@@ -16,13 +16,7 @@
 #include "ui/upload_panel.h"
 #include "workflow/job_line.h"
 #include "workflow/port_list.h"
-
-// The rates of the baud-rate list, in list order (56000, not 56700).
-inline constexpr std::array<uint32_t, 13> BaudRates = {
-    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
-// The parity list's items and the serial parity code each stands for.
-inline constexpr std::array<const char*, 5> ParityNames = {"None", "Even", "Odd", "Mark", "Space"};
-inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
+#include "workflow/wizard_pages.h"
 
 // The wizard's first page: port, rate and parity, two status lines and the "Dump" button, with
 // the upload panel laid over it while an upload runs. A job started from the wizard opens the
@@ -81,6 +75,6 @@ class PortPage final : public QFrame {
   std::vector<PortListItem> portItems_;
   platform::SerialDeviceWatch adapterWatch_;
   int32_t portListIndex_ = 0;
-  int32_t baudListIndex_ = 12;
-  int32_t parityListIndex_ = 1;
+  int32_t baudListIndex_ = kFirstBaudItem;
+  int32_t parityListIndex_ = kFirstParityItem;
 };

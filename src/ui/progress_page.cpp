@@ -47,7 +47,7 @@ void ProgressPage::SetVerifyProgress(int32_t percent) {
 }
 
 void ProgressPage::SetBackupProgress(int32_t percent) {
-  SetMessageLine2(percent < 100 ? "Backup " + std::to_string(percent) + "%" : "Backup saved.");
+  SetMessageLine2(BackupProgressText(percent));
 }
 
 void ProgressPage::SetMessageLine1(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "resources/dialog_templates.h"
@@ -22,55 +23,10 @@ constexpr Qt::WindowFlags kFrameWindowFlags =
 
 }  // namespace
 
-const UpgradeWizard::Step UpgradeWizard::kSteps[] = {
-    {State::PortPage, Input::Next, State::PortPage, &UpgradeWizard::StartConnect},
-    {State::PortPage, Input::ConnectFailed, State::PortPage, &UpgradeWizard::EndFailedConnect},
-    {State::PortPage, Input::ConnectDone, State::ChunkPage, &UpgradeWizard::ShowChunkPage},
-    {State::ChunkPage, Input::Next, State::ProgressPage, &UpgradeWizard::StartDownload},
-    {State::ChunkPage, Input::Back, State::PortPage, &UpgradeWizard::ReturnToPortPage},
-    {State::ProgressPage, Input::DownloadFailed, State::ProgressPage, &UpgradeWizard::ShowOutcome},
-    {State::ProgressPage, Input::DownloadDone, State::DownloadFinished,
-     &UpgradeWizard::ShowOutcome},
-    {State::ProgressPage, Input::Back, State::ChunkPage, &UpgradeWizard::ReturnToChunkPage},
-    {State::DownloadFinished, Input::Back, State::PortPage, &UpgradeWizard::StartOver},
-};
-
-namespace {
-
-// The settings of the first file among places; without one, the user is told why, and when
-// there was no file at all, offered one of their own.
-std::optional<UpgradeSettingsRecord> ReadSettings(DialogService& dialogs,
-                                                  const std::vector<std::string>& places) {
-  UpgradeSettingsRecord settings;
-  const SettingsSearch search = FindSettings(places, settings);
-  if (search.loaded) {
-    return settings;
-  }
-  const std::string failure = SettingsFailureText(search);
-  const std::optional<std::string> user = UserSettingsPath();
-  if (search.found || !user || std::find(places.begin(), places.end(), *user) == places.end()) {
-    dialogs.ShowMessage({failure, "", MessageIcon::Warning});
-    return std::nullopt;
-  }
-  if (!dialogs.AskYesNo({failure + "\n\nCreate " + *user +
-                             " with safe defaults (transfer format 2, the bootloader never "
-                             "written with a whole image, no masked chunks) and start?",
-                         "", MessageIcon::Warning})) {
-    return std::nullopt;
-  }
-  if (!CreateDefaultSettings(*user) || !FindSettings({*user}, settings).loaded) {
-    dialogs.ShowMessage({"Can not write " + *user, "", MessageIcon::Warning});
-    return std::nullopt;
-  }
-  return settings;
-}
-
-}  // namespace
-
 std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(
     DialogService& dialogs, std::shared_ptr<Link> line,
     const std::vector<std::string>& settingsPlaces) {
-  std::optional<UpgradeSettingsRecord> settings = ReadSettings(dialogs, settingsPlaces);
+  std::optional<UpgradeSettingsRecord> settings = ReadWizardSettings(dialogs, settingsPlaces);
   if (!settings) {
     return nullptr;
   }
@@ -115,16 +71,7 @@ UpgradeWizard::~UpgradeWizard() {
 }
 
 int32_t UpgradeWizard::CurrentPage() const {
-  switch (state_) {
-    case State::PortPage:
-      return 0;
-    case State::ChunkPage:
-      return 1;
-    case State::ProgressPage:
-    case State::DownloadFinished:
-      break;
-  }
-  return 2;
+  return WizardPage(machine_.State());
 }
 
 QPushButton& UpgradeWizard::BackButton() const {
@@ -177,70 +124,96 @@ void UpgradeWizard::CloseAndJoinWorkers() {
   EndCancel(*line_);
 }
 
-void UpgradeWizard::ShowPage(QWidget& hide, QWidget& show) {
-  hide.hide();
-  show.show();
+void UpgradeWizard::ShowOnly(int32_t page) {
+  const std::array<QWidget*, 3> pages = {portPage_, chunkPage_, progressPage_};
+  for (size_t index = 0; index < pages.size(); ++index) {
+    pages[index]->setVisible(static_cast<int32_t>(index) == page);
+  }
+}
+
+void UpgradeWizard::ApplyButtons(const WizardButtons& buttons) {
+  if (buttons.next) {
+    NextButton().setEnabled(*buttons.next);
+  }
+  if (buttons.back) {
+    BackButton().setEnabled(*buttons.back);
+  }
+  if (buttons.dump) {
+    portPage_->DumpButton().setEnabled(*buttons.dump);
+  }
 }
 
 void UpgradeWizard::OnNext() {
-  Handle(Input::Next);
+  Handle(WizardInput::Next);
 }
 
 void UpgradeWizard::OnBack() {
-  Handle(Input::Back);
+  Handle(WizardInput::Back);
 }
 
-void UpgradeWizard::Handle(Input input, const WorkerEvent* message) {
-  for (const Step& step : kSteps) {
-    if (step.state == state_ && step.input == input) {
-      if ((this->*step.action)(message)) {
-        state_ = step.next;
-      }
-      return;
-    }
+void UpgradeWizard::Handle(WizardInput input, const WorkerEvent* message) {
+  const std::optional<WizardStep> step = machine_.StepFor(input);
+  if (!step || !Perform(step->action, message)) {
+    return;
   }
+  machine_.Advance(*step);
+  ShowOnly(CurrentPage());
+  ApplyButtons(ButtonsAfter(step->action));
 }
 
 WorkerFrame UpgradeWizard::FrameForJob(ChunkChoice choice) {
   return WorkerFrame{line_, view_, portPage_->Choice(), job_, std::move(choice)};
 }
 
-bool UpgradeWizard::StartConnect(const WorkerEvent* /*message*/) {
+bool UpgradeWizard::Perform(WizardAction action, const WorkerEvent* message) {
+  switch (action) {
+    case WizardAction::StartConnect:
+      StartConnect();
+      break;
+    case WizardAction::ShowChunkPage:
+      ShowChunkPage(*message);
+      break;
+    case WizardAction::StartDownload:
+      return StartDownload();
+    case WizardAction::StartOver:
+      portPage_->ClearStatus();
+      break;
+    case WizardAction::ShowOutcome:
+      ShowOutcome(*message);
+      break;
+    case WizardAction::EndFailedConnect:
+      EndFailedConnect();
+      break;
+    case WizardAction::ReturnToPortPage:
+    case WizardAction::ReturnToChunkPage:
+      break;
+  }
+  return true;
+}
+
+void UpgradeWizard::StartConnect() {
   portPage_->SetOpenFailure("");
   portPage_->SetStatusLine1("Connect to STB, Please Wait ");
-  NextButton().setEnabled(false);
-  portPage_->DumpButton().setEnabled(false);
   worker_ = StartConnectWorker(FrameForJob({}));
-  return true;
 }
 
-bool UpgradeWizard::EndFailedConnect(const WorkerEvent* /*message*/) {
+void UpgradeWizard::EndFailedConnect() {
   // The connect is over: the page no longer says it waits for one.
   portPage_->SetStatusLine1("");
-  if (portPage_->StatusLine2() == kOpenPortFailedStatus) {
-    portPage_->SetOpenFailure(
-        OpenFailureExplanation(portPage_->Choice().name, PortOpenFailure(*line_)));
-  }
-  NextButton().setEnabled(true);
-  portPage_->DumpButton().setEnabled(true);
-  return true;
+  portPage_->SetOpenFailure(
+      ConnectFailureExplanation(portPage_->StatusLine2(), portPage_->Choice().name, *line_));
 }
 
-bool UpgradeWizard::ShowChunkPage(const WorkerEvent* message) {
-  job_ = message->Job();
-  portPage_->hide();
+void UpgradeWizard::ShowChunkPage(const WorkerEvent& message) {
+  job_ = message.Job();
   portPage_->ClearStatus();
   const TargetInfo& info = job_.targetInfo;
   chunkPage_->FillChunkList(info.chunks,
                             static_cast<int32_t>(std::min(info.chunkCount, kMaxChunks)),
                             job_.bootVersionText);
-  chunkPage_->show();
-  NextButton().setEnabled(true);
-  BackButton().setEnabled(true);
-  return true;
 }
 
-bool UpgradeWizard::StartDownload(const WorkerEvent* /*message*/) {
+bool UpgradeWizard::StartDownload() {
   if (!chunkPage_->ValidateSelection()) {
     return false;
   }
@@ -249,45 +222,18 @@ bool UpgradeWizard::StartDownload(const WorkerEvent* /*message*/) {
     // A copy of the flash as it is now, before anything is written; Cancel goes without one.
     choice.backupPath = dialogs_.AskSaveFile(kFlashFileFilter, kFlashFileExtension);
   }
-  NextButton().setEnabled(false);
-  BackButton().setEnabled(false);
-  chunkPage_->hide();
   progressPage_->ResetProgress(choice.verifyAfterBurn);
-  progressPage_->show();
   worker_ = StartDownloadWorker(FrameForJob(std::move(choice)));
   return true;
 }
 
-bool UpgradeWizard::ReturnToPortPage(const WorkerEvent* /*message*/) {
-  ShowPage(*chunkPage_, *portPage_);
-  NextButton().setEnabled(true);
-  BackButton().setEnabled(false);
-  return true;
-}
-
-bool UpgradeWizard::ReturnToChunkPage(const WorkerEvent* /*message*/) {
-  ShowPage(*progressPage_, *chunkPage_);
-  NextButton().setEnabled(true);
-  return true;
-}
-
-bool UpgradeWizard::StartOver(const WorkerEvent* /*message*/) {
-  ShowPage(*progressPage_, *portPage_);
-  portPage_->ClearStatus();
-  BackButton().setEnabled(false);
-  NextButton().setEnabled(true);
-  return true;
-}
-
-bool UpgradeWizard::ShowOutcome(const WorkerEvent* message) {
-  if (message->First()) {
-    progressPage_->SetMessageLine1(*message->First());
+void UpgradeWizard::ShowOutcome(const WorkerEvent& message) {
+  if (message.First()) {
+    progressPage_->SetMessageLine1(*message.First());
   }
-  if (message->Second()) {
-    progressPage_->SetMessageLine2(*message->Second());
+  if (message.Second()) {
+    progressPage_->SetMessageLine2(*message.Second());
   }
-  BackButton().setEnabled(true);
-  return true;
 }
 
 bool UpgradeWizard::event(QEvent* event) {
@@ -295,20 +241,7 @@ bool UpgradeWizard::event(QEvent* event) {
   if (message == nullptr) {
     return QDialog::event(event);
   }
-  switch (message->Message()) {
-    case UM_CONNECT_FAILED:
-      Handle(Input::ConnectFailed, message);
-      break;
-    case UM_CONNECT_DONE:
-      Handle(Input::ConnectDone, message);
-      break;
-    case UM_DOWNLOAD_FAILED:
-      Handle(Input::DownloadFailed, message);
-      break;
-    case UM_DOWNLOAD_DONE:
-      Handle(Input::DownloadDone, message);
-      break;
-  }
+  Handle(InputOf(message->Message()), message);
   return true;
 }
 

@@ -19,20 +19,10 @@
 #include "workflow/job_line.h"
 #include "workflow/upgrade_job.h"
 #include "workflow/view_channel.h"
+#include "workflow/wizard_pages.h"
 #include "workflow/worker_thread.h"
 
 class WorkerEvent;
-
-// The fixed title of the wizard's window.
-inline constexpr const char* kWizardTitle = "stbflash - STB Upgrade Tool (2026-12)";
-
-// How long a closed wizard waits for its workers to stop at their next check before the program
-// ends without them. A probe, transfer or dump reaches its next check within a package's time,
-// and the reboot that ends a download takes a moment more. A burn has no check: a window closed
-// during one leaves the box to finish it on its own, unrebooted, once the limit has run out;
-// nor is a box that has gone silent waited for to the end of its poll budget. The program's end
-// then closes the port.
-inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
 
 // The wizard: three pages on one spot, "Back", "Next" and "Exit", the connect and download
 // workers it starts on its line, and the handlers of their final messages.
@@ -48,7 +38,7 @@ class UpgradeWizard final : public QDialog {
   ~UpgradeWizard() override;
 
   int32_t CurrentPage() const;
-  bool DownloadFinished() const { return state_ == State::DownloadFinished; }
+  bool DownloadFinished() const { return machine_.State() == WizardState::DownloadFinished; }
   PortPage& Port() { return *portPage_; }
   ChunkPage& Chunks() { return *chunkPage_; }
   ProgressPage& Progress() { return *progressPage_; }
@@ -79,33 +69,19 @@ class UpgradeWizard final : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // Where the wizard stands: the page shown, and on the progress page whether the download
-  // succeeded ("Back" then returns to the port page).
-  enum class State { PortPage, ChunkPage, ProgressPage, DownloadFinished };
-  // What moves it: the buttons and the workers' final messages.
-  enum class Input { Next, Back, ConnectFailed, ConnectDone, DownloadFailed, DownloadDone };
-  // One row of the page table: in a state, an input runs the action and, when the action
-  // agrees, moves to the next state.
-  struct Step {
-    State state;
-    Input input;
-    State next;
-    bool (UpgradeWizard::*action)(const WorkerEvent* message);
-  };
-  static const Step kSteps[];
-
   UpgradeWizard(DialogService& dialogs, UpgradeSettingsRecord settings, std::shared_ptr<Link> line);
 
-  void Handle(Input input, const WorkerEvent* message = nullptr);
-  bool StartConnect(const WorkerEvent* message);
-  bool EndFailedConnect(const WorkerEvent* message);
-  bool ShowChunkPage(const WorkerEvent* message);
-  bool StartDownload(const WorkerEvent* message);
-  bool ReturnToPortPage(const WorkerEvent* message);
-  bool ReturnToChunkPage(const WorkerEvent* message);
-  bool StartOver(const WorkerEvent* message);
-  bool ShowOutcome(const WorkerEvent* message);
-  void ShowPage(QWidget& hide, QWidget& show);
+  void Handle(WizardInput input, const WorkerEvent* message = nullptr);
+  // Carries out a step's action; false when it refuses the step.
+  bool Perform(WizardAction action, const WorkerEvent* message);
+  void StartConnect();
+  // Where and why the port did not open, when that is what failed.
+  void EndFailedConnect();
+  void ShowChunkPage(const WorkerEvent& message);
+  bool StartDownload();
+  void ShowOutcome(const WorkerEvent& message);
+  void ShowOnly(int32_t page);
+  void ApplyButtons(const WizardButtons& buttons);
   WorkerFrame FrameForJob(ChunkChoice choice);
 
   DialogService& dialogs_;
@@ -119,7 +95,7 @@ class UpgradeWizard final : public QDialog {
   ProgressPage* progressPage_;
   std::shared_ptr<WizardChannel> view_;
   WorkerThread worker_;
-  State state_ = State::PortPage;
+  WizardMachine machine_;
 };
 
 // The wizard as a connect or download worker reaches it: every call runs on the user-interface

@@ -2,36 +2,11 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <array>
 
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "ui/percent.h"
-
-namespace {
-
-// The panel's step controls in the order the worker shows them.
-constexpr std::array kStepControls = {kOpenPortStep, kOpenPortDone, kTestPortStep, kTestPortDone,
-                                      kUploadStep,   kUploadDone,   kSaveStep,     kSaveDone};
-
-int32_t StepControl(UploadStep step) {
-  return kStepControls[static_cast<size_t>(step)];
-}
-
-// Each step is followed by its mark, whose control comes next.
-bool IsMark(UploadStep step) {
-  return static_cast<size_t>(step) % 2 == 1;
-}
-
-UploadStep MarkOf(UploadStep step) {
-  return static_cast<UploadStep>(static_cast<int32_t>(step) + 1);
-}
-
-// The marks after a step: its caption in the panel's table, and the one a failure puts there.
-constexpr const char* kFinishedMark = "Finished";
-constexpr const char* kFailedMark = "Failed";
-
-}  // namespace
+#include "workflow/wizard_pages.h"
 
 UploadPanel::UploadPanel(QWidget& page, DialogService& dialogs, QPushButton& wizardNext,
                          std::shared_ptr<UiGate> gate, std::function<void()> onClosed)
@@ -68,13 +43,13 @@ void UploadPanel::StartUpload(const std::string& path, std::shared_ptr<Link> lin
 void UploadPanel::ResetSteps() {
   controls_.Get<QPushButton>(kCancelButton).show();
   controls_.Get<QPushButton>(kFinishButton).hide();
-  for (const int32_t id : kStepControls) {
-    controls_.Get<QLabel>(id).hide();
+  for (const UploadStep step : kUploadSteps) {
+    controls_.Get<QLabel>(UploadStepControl(step)).hide();
   }
   controls_.Get<QProgressBar>(kUploadBar).hide();
   controls_.Get<QLabel>(kUploadPercent).hide();
   controls_.Get<QLabel>(kSavedPathText).hide();
-  stepUnderWay_.reset();
+  stepUnderWay_.Reset();
 }
 
 void UploadPanel::OnFinish() {
@@ -91,17 +66,15 @@ void UploadPanel::OnCancel() {
 }
 
 void UploadPanel::ShowStep(UploadStep step) {
-  auto& label = controls_.Get<QLabel>(StepControl(step));
-  if (IsMark(step)) {
-    label.setText(QString::fromUtf8(kFinishedMark));
-    stepUnderWay_.reset();
-  } else {
-    stepUnderWay_ = step;
+  auto& label = controls_.Get<QLabel>(UploadStepControl(step));
+  if (IsStepMark(step)) {
+    label.setText(QString::fromUtf8(kStepFinishedMark));
   }
+  stepUnderWay_.Shown(step);
   label.show();
   if (step == UploadStep::SaveDataFinished) {
     auto& saved = controls_.Get<QLabel>(kSavedPathText);
-    saved.setText(QStringLiteral("Saved to %1").arg(QString::fromStdString(path_)));
+    saved.setText(QString::fromStdString(SavedFileText(path_)));
     saved.show();
   }
   if (step == UploadStep::StartUpload) {
@@ -120,11 +93,10 @@ void UploadPanel::SetUploadProgress(int32_t percent) {
 }
 
 void UploadPanel::ShowFailure(const MessageBoxText& message) {
-  if (stepUnderWay_) {
-    auto& mark = controls_.Get<QLabel>(StepControl(MarkOf(*stepUnderWay_)));
-    mark.setText(QString::fromUtf8(kFailedMark));
-    mark.show();
-    stepUnderWay_.reset();
+  if (const std::optional<UploadStep> mark = stepUnderWay_.TakeFailedMark()) {
+    auto& label = controls_.Get<QLabel>(UploadStepControl(*mark));
+    label.setText(QString::fromUtf8(kStepFailedMark));
+    label.show();
   }
   dialogs_.ShowMessage(message);
 }

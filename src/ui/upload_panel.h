@@ -13,6 +13,7 @@
 #include "ui/ui_gate.h"
 #include "workflow/job_line.h"
 #include "workflow/upload_job.h"
+#include "workflow/wizard_pages.h"
 #include "workflow/wizard_view.h"
 
 // The upload panel laid over the port page while the flash is dumped into a file: the steps,
@@ -54,7 +55,7 @@ class UploadPanel final : public QWidget {
   DialogControls controls_;
   std::shared_ptr<UploadJob> upload_;
   std::string path_;
-  std::optional<UploadStep> stepUnderWay_;
+  StepUnderWay stepUnderWay_;
 };
 
 // The upload panel as the upload worker reaches it: every call runs on the user-interface

@@ -1,10 +1,11 @@
 // stbflash-cli.exe, the Windows build, under Wine against stbsim on a Linux pseudo-terminal that
 // the Wine prefix knows as COM1: every job for each protocol version through the Win32 serial
 // driver, byte for byte against the box's flash, and a silent box with what the user and the
-// error log get from it.
+// error log get from it; and the Windows wizard writing and dumping on that COM1.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -130,6 +131,27 @@ TEST_F(WineCliTest, FileNamesBeyondAnyCodePageAreReadAndWritten) {
   const Finished dumped = RunOnCom1(box, {"dump", "abbild-\u0436.bin"});
   EXPECT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "abbild-\u0436.bin"), flash_.Old());
+}
+
+// The Windows wizard on COM1: its port page's choice, the Win32 driver and the whole job
+// together. Its own test program drives the window under Wine on a virtual display (it writes
+// new.abs with the bootloader, then dumps the flash into dump.abs); the box's flash and the
+// dump are checked here.
+class WineWizardTest : public WineCliTest {};
+
+TEST_F(WineWizardTest, TheWizardWritesTheImageAndDumpsTheFlashOnCom1) {
+  SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line_));
+  windows_->UseComPort(1, box.Link());
+  const Finished run = windows_->RunWithWindows("tests/ui_win32/ui_win32_com1_tests.exe", {});
+  ASSERT_FALSE(run.hung) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[  PASSED  ] 1 test"));
+  box.Stop();
+  const std::vector<uint8_t> image = test_support::ReadBytes(dir_.Path() / "new.abs");
+  const std::vector<uint8_t> flash = box.SavedFlash();
+  ASSERT_GE(flash.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+  EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "dump.abs"), flash);
 }
 
 // The Win32 driver's own tests, run under Wine with COM1 on a line that echoes.

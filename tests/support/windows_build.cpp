@@ -49,6 +49,24 @@ Finished WindowsBuild::Run(const std::string& program, const std::vector<std::st
   return RunProgram(WineRun(), words);
 }
 
+Finished WindowsBuild::RunWithWindows(const std::string& program,
+                                      const std::vector<std::string>& args) const {
+  // The server is new for the run and gone after it: no program of the prefix meets a desktop
+  // whose display has gone, and the mapped COM ports are read again as the server starts.
+  StopServer();
+  std::vector<std::string> words{"-a", "-s", "-screen 0 1280x800x24", WineRun().string(),
+                                 (root_ / program).string()};
+  words.insert(words.end(), args.begin(), args.end());
+  Finished run = RunProgram("/usr/bin/xvfb-run", words);
+  StopServer();
+  return run;
+}
+
+void WindowsBuild::StopServer() const {
+  RunProgram(WineRun(), {"wineserver", "-k"});
+  RunProgram(WineRun(), {"wineserver", "-w"});
+}
+
 EchoingLine::EchoingLine() : echo_([this] { Echo(); }) {}
 
 EchoingLine::~EchoingLine() {

@@ -27,12 +27,17 @@ class WindowsBuild {
   // Runs a program of the build (its path inside the build) under Wine, in the working
   // directory.
   Finished Run(const std::string& program, const std::vector<std::string>& args) const;
+  // The same for a program that opens windows, which Wine makes only on a display: a virtual
+  // one of its own.
+  Finished RunWithWindows(const std::string& program, const std::vector<std::string>& args) const;
 
  private:
   explicit WindowsBuild(std::filesystem::path root) : root_(std::move(root)) {}
 
   std::filesystem::path WineRun() const { return root_ / "wine-run"; }
   void MapComPortToLink(int32_t comNumber, const std::filesystem::path& link) const;
+  // Ends the prefix's Wine server and waits for it; the next program starts a new one.
+  void StopServer() const;
 
   std::filesystem::path root_;
 };

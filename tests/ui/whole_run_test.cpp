@@ -5,13 +5,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "sim/bootloader.h"
 #include "sim/image_builder.h"
 #include "support/error_block.h"
+#include "support/held_box.h"
 #include "support/temp_dir.h"
 #include "ui/upgrade_wizard.h"
 #include "ui_test_support.h"
@@ -142,37 +140,13 @@ TEST_F(WholeRunTest, UploadWritesTheFlashIntoTheChosenFile) {
   EXPECT_TRUE(wizard->NextButton().isEnabled());
 }
 
-// The box behind the line, except that it holds the first data package until the test lets
-// it go: the window can close while the download runs.
-class HeldBox final : public platform::TargetModel {
- public:
-  explicit HeldBox(sim::VirtualTarget& box) : box_(box) {}
-
-  void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override {
-    if (!held_.load() && bytes.size() >= 1024) {
-      held_.store(true);
-      released_.wait();
-    }
-    box_.OnHostBytes(line, bytes);
-  }
-
-  bool Held() const { return held_.load(); }
-  void Release() { release_.set_value(); }
-
- private:
-  sim::VirtualTarget& box_;
-  std::atomic<bool> held_{false};
-  std::promise<void> release_;
-  std::shared_future<void> released_ = release_.get_future().share();
-};
-
 // Closing the window in the middle of a download stops the download at its next check; the
 // worker ends its job without the window (nothing burnt, the reboot sent, which a box still
 // taking data swallows, the port closed), and the program can end as soon as it has.
 TEST_F(WholeRunTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
   const std::vector<uint8_t> before = box.Flash();
   ConnectAndChooseImage(UpgradeImage());
-  HeldBox held(target);
+  test_support::HeldBox held(target);
   line.SetTarget(&held);
   wizard->NextButton().click();
   // The user-interface thread keeps serving the worker's calls until the package is held.

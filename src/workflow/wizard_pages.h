@@ -1,0 +1,161 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/dialog_service.h"
+#include "image/settings.h"
+#include "platform/port_choice.h"
+#include "protocol/link.h"
+#include "protocol/target_info.h"
+#include "workflow/port_list.h"
+#include "workflow/wizard_view.h"
+
+// What every wizard front end does alike, whatever draws its windows: reading setting.txt, the
+// table that moves the frame between its pages and the buttons each move leaves live, the port
+// page's lists, the texts of bars and chunk list rows, and the upload panel's steps.
+
+// How long a closed wizard waits for its workers to stop at their next check before the program
+// ends without them. A probe, transfer or dump reaches its next check within a package's time,
+// and the reboot that ends a download takes a moment more. A burn has no check: a window closed
+// during one leaves the box to finish it on its own, unrebooted, once the limit has run out;
+// nor is a box that has gone silent waited for to the end of its poll budget. The program's end
+// then closes the port.
+inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
+
+// The settings of the first setting.txt among places. Without a valid one the user is told
+// "Fail to Read setting.txt" and where it was looked for; when there was none at all, the user
+// is offered their own with safe defaults.
+std::optional<UpgradeSettingsRecord> ReadWizardSettings(DialogService& dialogs,
+                                                        const std::vector<std::string>& places);
+
+// Where the wizard stands: the page shown, and on the progress page whether the download
+// succeeded ("Back" then returns to the port page).
+enum class WizardState { PortPage, ChunkPage, ProgressPage, DownloadFinished };
+// What moves it: the buttons and the workers' final messages.
+enum class WizardInput { Next, Back, ConnectFailed, ConnectDone, DownloadFailed, DownloadDone };
+// What the front end does for a move, before the move counts.
+enum class WizardAction {
+  StartConnect,       // status "Connect to STB, Please Wait ", connect worker started
+  EndFailedConnect,   // the worker's status lines stay
+  ShowChunkPage,      // port status cleared, chunk list filled from the job
+  StartDownload,      // refused when the chunk page's choice is incomplete; progress reset
+  ReturnToPortPage,   // from the chunk page
+  ReturnToChunkPage,  // after a failed download: every choice kept
+  StartOver,          // after a successful download: port status cleared
+  ShowOutcome,        // the worker's texts on the progress page's message lines
+};
+
+// One row of the page table: in a state, an input runs the action and, when the action
+// agrees, moves to the next state.
+struct WizardStep {
+  WizardState state;
+  WizardInput input;
+  WizardState next;
+  WizardAction action;
+};
+
+// The row for an input in a state; nothing when the input does nothing there.
+std::optional<WizardStep> FindWizardStep(WizardState state, WizardInput input);
+// The page a state shows: 0 port page, 1 chunk page, 2 progress page.
+int32_t WizardPage(WizardState state);
+// The input a worker's final message is.
+WizardInput InputOf(WorkerMessage message);
+
+// The frame's buttons and the port page's "Dump" once an action has been carried out; nothing
+// leaves a button as it was. "Exit" is never disabled.
+struct WizardButtons {
+  std::optional<bool> next;
+  std::optional<bool> back;
+  std::optional<bool> dump;
+  bool operator==(const WizardButtons&) const = default;
+};
+WizardButtons ButtonsAfter(WizardAction action);
+
+// A wizard's place in the page table. The front end carries out each action its way.
+class WizardMachine {
+ public:
+  WizardState State() const { return state_; }
+  // The step the input takes from here, or nothing. Call Advance with it once its action has
+  // agreed.
+  std::optional<WizardStep> StepFor(WizardInput input) const {
+    return FindWizardStep(state_, input);
+  }
+  void Advance(const WizardStep& step) { state_ = step.next; }
+
+ private:
+  WizardState state_ = WizardState::PortPage;
+};
+
+// A bar's label: the position in decimal and "%".
+std::string PercentText(int32_t percent);
+// The copy of the flash taken before a download, told on the progress page's second line.
+std::string BackupProgressText(int32_t percent);
+
+// A chunk's name as the target sent it, up to its NUL: bytes that both front ends show as
+// Latin-1.
+std::string ChunkName(const ChunkInfo& chunk);
+// What a list item whose chunk has a file shows between the name and the file's path.
+inline constexpr std::string_view kChosenChunkSeparator = ":    ";
+
+// One item of the chunk list: the chunk's index in the target's table (the item's data) and
+// its name.
+struct ChunkRow {
+  int32_t index;
+  std::string name;
+  bool operator==(const ChunkRow&) const = default;
+};
+// The items of the chunk list: every chunk in the target's order, except the masked ones.
+std::vector<ChunkRow> ChunkRows(const ChunkInfo* chunks, int32_t count,
+                                const UpgradeSettingsRecord& settings);
+
+// The rates of the baud-rate list, in list order (56000, not 56700).
+inline constexpr std::array<uint32_t, 13> BaudRates = {
+    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+// The parity list's items and the serial parity code each stands for.
+inline constexpr std::array<const char*, 5> ParityNames = {"None", "Even", "Odd", "Mark", "Space"};
+inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
+// What the port page's lists open with: COM1, 115200, "Even".
+inline constexpr int32_t kFirstBaudItem = 12;
+inline constexpr int32_t kFirstParityItem = 1;
+
+// After a connect that failed, with the port page's status line: where and why the port did
+// not open when that is what failed; empty otherwise.
+std::string ConnectFailureExplanation(const std::string& status, const std::string& portName,
+                                      Link& line);
+
+// The port a job opens for the lists' positions (each inside its list), with one stop bit.
+platform::PortChoice ListedPortChoice(const std::vector<PortListItem>& ports, int32_t portItem,
+                                      int32_t baudItem, int32_t parityItem);
+
+// The upload panel's steps in the order the worker shows them, and each one's control.
+inline constexpr std::array kUploadSteps = {UploadStep::OpenPort,    UploadStep::OpenPortFinished,
+                                            UploadStep::TestPort,    UploadStep::TestPortFinished,
+                                            UploadStep::StartUpload, UploadStep::UploadFinished,
+                                            UploadStep::SaveData,    UploadStep::SaveDataFinished};
+int32_t UploadStepControl(UploadStep step);
+// Each step is followed by its mark: "Finished" as the panel's table has it, or "Failed" when a
+// failure's message box came while the step was under way.
+bool IsStepMark(UploadStep step);
+inline constexpr const char* kStepFinishedMark = "Finished";
+inline constexpr const char* kStepFailedMark = "Failed";
+
+// The upload step under way, whose mark a failure turns into "Failed".
+class StepUnderWay {
+ public:
+  void Shown(UploadStep step) { step_ = IsStepMark(step) ? std::nullopt : std::optional(step); }
+  // The mark to show as failed: that of the step under way, which is then over; nothing
+  // before the first step and once the last one was marked.
+  std::optional<UploadStep> TakeFailedMark();
+  void Reset() { step_.reset(); }
+
+ private:
+  std::optional<UploadStep> step_;
+};
+// Shown under the steps once the file is saved.
+std::string SavedFileText(const std::string& path);

@@ -1,0 +1,212 @@
+#include "window_driver.h"
+
+#include <commctrl.h>
+
+#include <chrono>
+
+#include "resources/resource_ids.h"
+#include "ui_win32/wide_text.h"
+
+namespace win32_test {
+
+namespace {
+
+// Far beyond any job of these tests on the virtual line: only a stuck wizard reaches it.
+constexpr std::chrono::seconds kWaitLimit{120};
+constexpr std::chrono::milliseconds kLookInterval{5};
+
+}  // namespace
+
+void ScriptedDialogs::ShowMessage(const MessageBoxText& message) {
+  const std::lock_guard lock(mutex_);
+  messages_.push_back(message);
+}
+
+bool ScriptedDialogs::AskYesNo(const MessageBoxText& question) {
+  ShowMessage(question);
+  return false;
+}
+
+std::optional<std::string> ScriptedDialogs::AskOpenFile(const std::string& filter,
+                                                        const std::string& title) {
+  const std::lock_guard lock(mutex_);
+  filters_.push_back(filter);
+  titles_.push_back(title);
+  if (openAnswers_.empty()) {
+    return std::nullopt;
+  }
+  std::string answer = openAnswers_.front();
+  openAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedDialogs::AskSaveFile(const std::string& filter,
+                                                        const std::string& defaultExtension) {
+  const std::lock_guard lock(mutex_);
+  filters_.push_back(filter + " ext=" + defaultExtension);
+  if (saveAnswers_.empty()) {
+    return std::nullopt;
+  }
+  std::string answer = saveAnswers_.front();
+  saveAnswers_.pop_front();
+  return answer;
+}
+
+void ScriptedDialogs::AnswerOpen(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  openAnswers_.push_back(path);
+}
+
+void ScriptedDialogs::AnswerSave(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  saveAnswers_.push_back(path);
+}
+
+std::vector<MessageBoxText> ScriptedDialogs::Messages() const {
+  const std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<std::string> ScriptedDialogs::Filters() const {
+  const std::lock_guard lock(mutex_);
+  return filters_;
+}
+
+std::vector<std::string> ScriptedDialogs::Titles() const {
+  const std::lock_guard lock(mutex_);
+  return titles_;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kLookInterval);
+  }
+  return true;
+}
+
+RunningFrame::RunningFrame(std::unique_ptr<WizardFrame> frame)
+    : frame_(std::move(frame)), closed_(std::make_shared<std::atomic<bool>>(false)) {
+  ui_ = std::thread([frame = frame_.get(), closed = closed_] {
+    frame->Run();
+    closed->store(true);
+  });
+  // The frame shows once it has made its pages.
+  WaitUntil([this] { return IsWindowVisible(Frame()) || Closed(); });
+}
+
+RunningFrame::~RunningFrame() {
+  if (!Closed()) {
+    PostMessageW(Frame(), WM_COMMAND, IDCANCEL, 0);
+  }
+  ui_.join();
+  frame_->JoinWorkers();
+}
+
+bool RunningFrame::Closed() const {
+  return closed_->load();
+}
+
+bool RunningFrame::WaitFor(const std::function<bool()>& done) const {
+  const bool held = WaitUntil(done);
+  // A sent message is handled only once the thread is back in its message loop.
+  SendMessageW(Frame(), WM_NULL, 0, 0);
+  return held;
+}
+
+HWND RunningFrame::Page(int32_t pageId) const {
+  if (pageId == kUploadPanelId) {
+    return GetDlgItem(Page(kPortPageId), pageId);
+  }
+  return GetDlgItem(Frame(), pageId);
+}
+
+HWND RunningFrame::Control(int32_t pageId, int32_t controlId) const {
+  return GetDlgItem(Page(pageId), controlId);
+}
+
+std::string TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+bool Visible(HWND window) {
+  return IsWindowVisible(window) != FALSE;
+}
+
+bool Enabled(HWND window) {
+  return IsWindowEnabled(window) != FALSE;
+}
+
+void Click(HWND button) {
+  SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+int32_t BarPosition(HWND bar) {
+  return static_cast<int32_t>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+}
+
+int32_t ListCount(HWND list) {
+  return static_cast<int32_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int32_t ListSelection(HWND list) {
+  return static_cast<int32_t>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+}
+
+std::string ListText(HWND list, int32_t item) {
+  std::wstring text(512, L'\0');
+  LVITEMW request{};
+  request.iSubItem = 0;
+  request.pszText = text.data();
+  request.cchTextMax = static_cast<int>(text.size());
+  const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                                   reinterpret_cast<LPARAM>(&request));
+  text.resize(static_cast<size_t>(length));
+  return Narrow(text);
+}
+
+namespace {
+
+LVITEMW Item(HWND list, int32_t item, UINT mask) {
+  LVITEMW request{};
+  request.mask = mask;
+  request.iItem = item;
+  SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+  return request;
+}
+
+}  // namespace
+
+LPARAM ItemData(HWND list, int32_t item) {
+  return Item(list, item, LVIF_PARAM).lParam;
+}
+
+int32_t ItemImage(HWND list, int32_t item) {
+  return Item(list, item, LVIF_IMAGE).iImage;
+}
+
+void SelectItem(HWND list, int32_t item) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+}
+
+void Notify(HWND list, UINT code) {
+  NMITEMACTIVATE notification{};
+  notification.hdr.hwndFrom = list;
+  notification.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+  notification.hdr.code = code;
+  notification.iItem =
+      static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  SendMessageW(GetParent(list), WM_NOTIFY, notification.hdr.idFrom,
+               reinterpret_cast<LPARAM>(&notification));
+}
+
+}  // namespace win32_test

@@ -1,0 +1,167 @@
+// The page table both wizards move by, the buttons each move leaves live, and the texts of
+// bars and chunk list rows.
+#include "workflow/wizard_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using enum WizardInput;
+
+// The frame as a front end keeps it: the page table's state and the live buttons, from the
+// start (only "Back" disabled). Each action agrees unless the chunk page refuses "Next".
+struct Frame {
+  WizardMachine machine;
+  bool next = true;
+  bool back = false;
+  bool dump = true;
+
+  void Press(WizardInput input, bool choiceComplete = true) {
+    const std::optional<WizardStep> step = machine.StepFor(input);
+    if (!step || (step->action == WizardAction::StartDownload && !choiceComplete)) {
+      return;
+    }
+    machine.Advance(*step);
+    const WizardButtons buttons = ButtonsAfter(step->action);
+    next = buttons.next.value_or(next);
+    back = buttons.back.value_or(back);
+    dump = buttons.dump.value_or(dump);
+  }
+};
+
+struct Walk {
+  const char* name;
+  std::vector<WizardInput> inputs;
+  int32_t page;
+  WizardState state;
+  bool next;
+  bool back;
+  bool dump;
+};
+
+const std::array kWalks = {
+    Walk{"start", {}, 0, WizardState::PortPage, true, false, true},
+    Walk{"connecting", {Next}, 0, WizardState::PortPage, false, false, false},
+    Walk{"connect failed", {Next, ConnectFailed}, 0, WizardState::PortPage, true, false, true},
+    Walk{"chunk choice", {Next, ConnectDone}, 1, WizardState::ChunkPage, true, true, true},
+    Walk{"chunk page back", {Next, ConnectDone, Back}, 0, WizardState::PortPage, true, false, true},
+    Walk{
+        "downloading", {Next, ConnectDone, Next}, 2, WizardState::ProgressPage, false, false, true},
+    Walk{"download failed",
+         {Next, ConnectDone, Next, DownloadFailed},
+         2,
+         WizardState::ProgressPage,
+         false,
+         true,
+         true},
+    Walk{"back after a failure",
+         {Next, ConnectDone, Next, DownloadFailed, Back},
+         1,
+         WizardState::ChunkPage,
+         true,
+         true,
+         true},
+    Walk{"download done",
+         {Next, ConnectDone, Next, DownloadDone},
+         2,
+         WizardState::DownloadFinished,
+         false,
+         true,
+         true},
+    Walk{"back after a success",
+         {Next, ConnectDone, Next, DownloadDone, Back},
+         0,
+         WizardState::PortPage,
+         true,
+         false,
+         true},
+    Walk{"what means nothing on the port page",
+         {Back, DownloadFailed, DownloadDone},
+         0,
+         WizardState::PortPage,
+         true,
+         false,
+         true},
+    Walk{"what means nothing on the chunk page",
+         {Next, ConnectDone, ConnectDone, ConnectFailed, DownloadDone},
+         1,
+         WizardState::ChunkPage,
+         true,
+         true,
+         true},
+    Walk{"what means nothing while downloading",
+         {Next, ConnectDone, Next, Next, ConnectDone},
+         2,
+         WizardState::ProgressPage,
+         false,
+         false,
+         true},
+};
+
+TEST(WizardPagesTest, EveryWalkEndsOnItsPageWithItsButtons) {
+  for (const Walk& walk : kWalks) {
+    Frame frame;
+    for (const WizardInput input : walk.inputs) {
+      frame.Press(input);
+    }
+    EXPECT_EQ(WizardPage(frame.machine.State()), walk.page) << walk.name;
+    EXPECT_EQ(frame.machine.State(), walk.state) << walk.name;
+    EXPECT_EQ(frame.next, walk.next) << walk.name;
+    EXPECT_EQ(frame.back, walk.back) << walk.name;
+    EXPECT_EQ(frame.dump, walk.dump) << walk.name;
+  }
+}
+
+TEST(WizardPagesTest, AnIncompleteChoiceLeavesTheChunkPageAsItWas) {
+  Frame frame;
+  for (const WizardInput input : {Next, ConnectDone}) {
+    frame.Press(input);
+  }
+  frame.Press(Next, false);
+  EXPECT_EQ(frame.machine.State(), WizardState::ChunkPage);
+  EXPECT_TRUE(frame.next);
+  EXPECT_TRUE(frame.back);
+}
+
+TEST(WizardPagesTest, EachFinalMessageIsItsInput) {
+  EXPECT_EQ(InputOf(UM_CONNECT_FAILED), ConnectFailed);
+  EXPECT_EQ(InputOf(UM_CONNECT_DONE), ConnectDone);
+  EXPECT_EQ(InputOf(UM_DOWNLOAD_FAILED), DownloadFailed);
+  EXPECT_EQ(InputOf(UM_DOWNLOAD_DONE), DownloadDone);
+}
+
+TEST(WizardPagesTest, PercentAndBackupTexts) {
+  EXPECT_EQ(PercentText(0), "0%");
+  EXPECT_EQ(PercentText(41), "41%");
+  EXPECT_EQ(PercentText(100), "100%");
+  EXPECT_EQ(BackupProgressText(7), "Backup 7%");
+  EXPECT_EQ(BackupProgressText(100), "Backup saved.");
+}
+
+ChunkInfo Chunk(uint32_t id, const char* name) {
+  ChunkInfo chunk{};
+  chunk.id = id;
+  std::strncpy(chunk.name, name, sizeof chunk.name - 1);
+  return chunk;
+}
+
+TEST(WizardPagesTest, ChunkRowsLeaveOutMaskedChunksAndKeepTheirIndices) {
+  std::array chunks = {Chunk(0xE3000010, "boot"), Chunk(0x04FB0100, "maincode"),
+                       Chunk(0x01FE0200, "logo"), Chunk(0x02FD0300, "channels")};
+  // A full name fills the field without a NUL; the byte after it is not part of the name.
+  std::memcpy(chunks[3].name, "0123456789abcdef", sizeof chunks[3].name);
+  chunks[3].version[0] = 'X';
+  UpgradeSettingsRecord settings;
+  settings.maskedChunks[0] = 0x04FB0100;
+  settings.maskedCount = 1;
+  EXPECT_EQ(ChunkRows(chunks.data(), 4, settings),
+            (std::vector<ChunkRow>{{0, "boot"}, {2, "logo"}, {3, "0123456789abcdef"}}));
+  EXPECT_TRUE(ChunkRows(chunks.data(), 0, settings).empty());
+  EXPECT_TRUE(ChunkRows(nullptr, 4, settings).empty());
+}
+
+}  // namespace
