@@ -23,6 +23,9 @@ extern const char* const kAboutMenuText;
 inline constexpr const char* kFlashFileFilter =
     "binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|";
 inline constexpr const char* kFlashFileExtension = "abs";
+// The open dialog's filter for the image the chunk page's "..." chooses, and its title.
+inline constexpr const char* kImageFileFilter = "binary File(*.abs) |*.abs|All File(*.*) |*.*|";
+inline constexpr const char* kImageFileTitle = "Open";
 
 // Names shown to the user.
 inline constexpr const char* kToolName = "stbflash";

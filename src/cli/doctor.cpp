@@ -1,11 +1,9 @@
 #include "doctor.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
-#include "platform/files.h"
 #include "platform/serial_driver.h"
 #include "terminal_text.h"
 
@@ -28,15 +26,6 @@ std::string MarkWord(Mark mark) {
 // Device names and process names come from the system and the command line: escaped.
 void Print(const Finding& finding) {
   std::cout << MarkWord(finding.mark) << Escaped(finding.text) << '\n';
-}
-
-// A place of the settings search as the user finds it, from any working folder.
-std::string AbsoluteName(const std::string& place) {
-  std::error_code error;
-  const std::filesystem::path absolute =
-      std::filesystem::absolute(platform::FilePath(place), error);
-  const std::u8string name = absolute.u8string();
-  return error ? place : std::string(name.begin(), name.end());
 }
 
 bool IsProblem(const Finding& finding) {

@@ -112,6 +112,10 @@ bool ReadSettings(const std::string& named, UpgradeSettingsRecord& settings) {
 // The ports present and named, as a table or JSON lines. Without a valid setting.txt the table
 // still shows the adapters found; a file that is there but not valid is reported.
 cli::ExitStatus Ports(const Options& options) {
+  if (options.wait || options.count != 0 || !options.reportFile.empty()) {
+    Refuse("ports lists the ports once: --wait, --count and --report do not go with it");
+    return cli::kRefused;
+  }
   UpgradeSettingsRecord settings;
   const SettingsSearch search = FindSettings(SettingsPlacesFor(options.settingsFile), settings);
   if (!search.loaded) {
@@ -122,8 +126,7 @@ cli::ExitStatus Ports(const Options& options) {
   }
   const std::vector<platform::NumberedPort> ports = platform::PresentPorts(settings.text);
   if (!options.json) {
-    // Adapters name themselves: their texts are escaped like a box's.
-    std::cout << cli::Escaped(cli::PortsTable(ports), "\n");
+    std::cout << cli::PortsTable(ports);
     return cli::kSucceeded;
   }
   for (const platform::NumberedPort& port : ports) {
@@ -197,8 +200,10 @@ cli::ExitStatus ImageInfo(const std::string& path, bool json) {
 // The doctor checks the ports even without setting.txt (COMn is then the system's own name)
 // and tells what is wrong with it among its findings.
 cli::ExitStatus Doctor(const Options& options) {
-  if (options.json || options.wait || !options.reportFile.empty()) {
-    Refuse("doctor tells people what it finds: --json, --wait and --report do not go with it");
+  if (options.json || options.wait || options.count != 0 || !options.reportFile.empty()) {
+    Refuse(
+        "doctor tells people what it finds: --json, --wait, --count and --report do not go "
+        "with it");
     return cli::kRefused;
   }
   UpgradeSettingsRecord settings;

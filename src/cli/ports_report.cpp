@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
@@ -32,11 +35,23 @@ Row PortRow(const platform::NumberedPort& port) {
           opens};
 }
 
-std::string Lines(const std::vector<Row>& rows) {
+// How many characters of the terminal a cell takes: one per UTF-8 character.
+size_t Width(std::string_view cell) {
+  return static_cast<size_t>(
+      std::count_if(cell.begin(), cell.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+}
+
+std::string Lines(std::vector<Row> rows) {
+  // Adapters name themselves: their texts are escaped like a box's, before they are measured.
+  for (Row& row : rows) {
+    for (std::string& cell : row) {
+      cell = Escaped(cell);
+    }
+  }
   std::array<size_t, kColumns> widths{};
   for (const Row& row : rows) {
     for (size_t column = 0; column < kColumns; ++column) {
-      widths[column] = std::max(widths[column], row[column].size());
+      widths[column] = std::max(widths[column], Width(row[column]));
     }
   }
   std::string text;
@@ -45,7 +60,7 @@ std::string Lines(const std::vector<Row>& rows) {
     for (size_t column = 0; column < kColumns; ++column) {
       line.append(row[column]);
       if (column + 1 < kColumns) {
-        line.append(widths[column] - row[column].size() + 2, ' ');
+        line.append(widths[column] - Width(row[column]) + 2, ' ');
       }
     }
     text.append(line).append("\n");

@@ -194,15 +194,14 @@ std::string NameOf(const std::filesystem::path& path) {
   return {name.begin(), name.end()};
 }
 
-// A place as a user finds it: the working directory's file with its folder named.
+}  // namespace
+
 std::string AbsoluteName(const std::string& place) {
   std::error_code error;
   const std::filesystem::path absolute =
       std::filesystem::absolute(platform::FilePath(place), error);
   return error ? place : NameOf(absolute);
 }
-
-}  // namespace
 
 bool LoadSettings(UpgradeSettingsRecord& settings) {
   return LoadSettingsFrom(kSettingsFileName, settings);

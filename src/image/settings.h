@@ -55,6 +55,9 @@ struct SettingsSearch {
 // valid fails the search at once, so that a broken file is not passed over for another.
 SettingsSearch FindSettings(const std::vector<std::string>& places,
                             UpgradeSettingsRecord& settings);
+// A place of the settings search as a user finds it, from any working folder: the working
+// directory's file with its folder named.
+std::string AbsoluteName(const std::string& place);
 // "Fail to Read setting.txt", then the file that is not valid, or where the search looked.
 std::string SettingsFailureText(const SettingsSearch& search);
 // Makes the user's own setting.txt with safe defaults (the packet transfer format, no

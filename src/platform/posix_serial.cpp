@@ -344,6 +344,9 @@ std::string OpenFailureHint(const OpenFailure& failure) {
     case EBUSY:
     case EWOULDBLOCK:
       return device + " is in use by another program: close it (stbflash-cli doctor shows which)";
+    case EIO:
+      return "no UART answers behind " + device +
+             ": plug in the adapter and choose its port (stbflash-cli ports lists them)";
     case ENOENT:
     case ENODEV:
     case ENXIO:

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kImageFileFilter = "binary File(*.abs) |*.abs|All File(*.*) |*.*|";
 constexpr int kListColumnWidth = 330;
 constexpr int kIconSize = 16;
 constexpr int kNoFileImage = 0;
@@ -144,20 +143,12 @@ bool ChunkPage::ValidateSelection() {
   updateAllChunks_ = controls_.Get<QCheckBox>(kUpdateAllBox).isChecked();
   includeBootloader_ = controls_.Get<QCheckBox>(kIncludeBootBox).isChecked();
   imagePath_ = PathFromText(controls_.Get<QLineEdit>(kImagePathField).text());
-  if (updateAllChunks_) {
-    if (!imagePath_.empty()) {
-      return true;
-    }
-    dialogs_.ShowMessage({"Please Select bin file to Upgrade.", "", MessageIcon::Warning});
+  if (const std::optional<MessageBoxText> problem =
+          SelectionProblem(updateAllChunks_, imagePath_, selections_)) {
+    dialogs_.ShowMessage(*problem);
     return false;
   }
-  for (const ChunkSelection& selection : selections_) {
-    if (selection.path) {
-      return true;
-    }
-  }
-  dialogs_.ShowMessage({"Please Select chunk file to Upgrade.", "", MessageIcon::Warning});
-  return false;
+  return true;
 }
 
 ChunkChoice ChunkPage::Choice() const {
@@ -222,7 +213,7 @@ void ChunkPage::OnUpdateAllClicked(bool ticked) {
 }
 
 void ChunkPage::OnBrowse() {
-  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, "Open")) {
+  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, kImageFileTitle)) {
     controls_.Get<QLineEdit>(kImagePathField).setText(PathText(*path));
   }
 }

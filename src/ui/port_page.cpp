@@ -64,10 +64,11 @@ void PortPage::FillLists() {
 }
 
 void PortPage::RefreshPorts() {
-  portItems_ = PortListItems(platform::NumberPorts(settings_.text, listDevices_()));
+  std::vector<PortListItem> items =
+      PortListItems(platform::NumberPorts(settings_.text, listDevices_()));
+  portListIndex_ = FollowChoice(portItems_, portListIndex_, items);
+  portItems_ = std::move(items);
   auto& portList = controls_.Get<QComboBox>(kPortList);
-  // Refilling moves the list's choice; the number chosen stays what it was.
-  const int32_t chosen = portListIndex_;
   const QSignalBlocker quiet(portList);
   portList.clear();
   for (const PortListItem& item : portItems_) {
@@ -76,15 +77,14 @@ void PortPage::RefreshPorts() {
     portList.setItemData(position, QString::fromStdString(PortListText(item)), kOpenListTextRole);
     portList.setItemData(position, QString::fromStdString(item.device), Qt::ToolTipRole);
   }
-  portList.setCurrentIndex(chosen);
+  portList.setCurrentIndex(portListIndex_);
   portList.view()->setMinimumWidth(portList.view()->sizeHintForColumn(0));
   ShowChosenDevice();
 }
 
 void PortPage::ShowChosenDevice() {
   const PortListItem& item = portItems_[static_cast<size_t>(portListIndex_)];
-  controls_.Get<QLabel>(kPortDeviceText)
-      .setText(QString::fromStdString(item.description.empty() ? item.device : item.description));
+  controls_.Get<QLabel>(kPortDeviceText).setText(QString::fromStdString(ChosenPortText(item)));
 }
 
 void PortPage::ListDevicesWith(DeviceLister lister) {
@@ -96,8 +96,9 @@ void PortPage::WatchAdapters() {
   if (adapterWatch_.Descriptor() < 0) {
     return;
   }
-  auto* notifier = new QSocketNotifier(adapterWatch_.Descriptor(), QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] {
+  adapterNotifier_ =
+      std::make_unique<QSocketNotifier>(adapterWatch_.Descriptor(), QSocketNotifier::Read);
+  connect(adapterNotifier_.get(), &QSocketNotifier::activated, this, [this] {
     if (adapterWatch_.TakeChanges()) {
       RefreshPorts();
     }
@@ -110,7 +111,7 @@ void PortPage::showEvent(QShowEvent* event) {
 }
 
 void PortPage::OnPortChosen(int position) {
-  if (position >= 0 && position < kPortCount) {
+  if (position >= 0 && static_cast<size_t>(position) < portItems_.size()) {
     portListIndex_ = position;
     ShowChosenDevice();
   }

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,8 @@ class PortPage final : public QFrame {
   DeviceLister listDevices_ = platform::ListSerialDevices;
   std::vector<PortListItem> portItems_;
   platform::SerialDeviceWatch adapterWatch_;
+  // After the watch: gone before the descriptor it watches is closed.
+  std::unique_ptr<QSocketNotifier> adapterNotifier_;
   int32_t portListIndex_ = 0;
   int32_t baudListIndex_ = kFirstBaudItem;
   int32_t parityListIndex_ = kFirstParityItem;

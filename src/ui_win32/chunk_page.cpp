@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kImageFileFilter = "binary File(*.abs) |*.abs|All File(*.*) |*.*|";
 constexpr int kListColumnWidth = 330;
 constexpr int kIconSize = 16;
 constexpr int32_t kNoFileImage = 0;
@@ -149,20 +148,12 @@ bool ChunkPage::ValidateSelection() {
   updateAllChunks_ = Checked(kUpdateAllBox);
   includeBootloader_ = Checked(kIncludeBootBox);
   imagePath_ = Text(kImagePathField);
-  if (updateAllChunks_) {
-    if (!imagePath_.empty()) {
-      return true;
-    }
-    dialogs_.ShowMessage({"Please Select bin file to Upgrade.", "", MessageIcon::Warning});
+  if (const std::optional<MessageBoxText> problem =
+          SelectionProblem(updateAllChunks_, imagePath_, selections_)) {
+    dialogs_.ShowMessage(*problem);
     return false;
   }
-  for (const ChunkSelection& selection : selections_) {
-    if (selection.path) {
-      return true;
-    }
-  }
-  dialogs_.ShowMessage({"Please Select chunk file to Upgrade.", "", MessageIcon::Warning});
-  return false;
+  return true;
 }
 
 ChunkChoice ChunkPage::Choice() const {
@@ -191,7 +182,7 @@ void ChunkPage::OnCancelSelect() {
 }
 
 void ChunkPage::OnBrowse() {
-  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, "Open")) {
+  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, kImageFileTitle)) {
     SetText(kImagePathField, *path);
   }
 }

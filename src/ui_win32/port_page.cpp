@@ -38,7 +38,14 @@ void PortPage::FillLists() {
     AddItem(Control(kParityList), name);
   }
   Select(Control(kParityList), parityListIndex_);
-  portItems_ = PortListItems(platform::PresentPorts(settings_.text));
+  RefreshPorts();
+}
+
+void PortPage::RefreshPorts() {
+  std::vector<PortListItem> items = PortListItems(platform::PresentPorts(settings_.text));
+  portListIndex_ = FollowChoice(portItems_, portListIndex_, items);
+  portItems_ = std::move(items);
+  SendMessageW(Control(kPortList), CB_RESETCONTENT, 0, 0);
   for (const PortListItem& item : portItems_) {
     AddItem(Control(kPortList), item.name);
   }
@@ -48,12 +55,12 @@ void PortPage::FillLists() {
 
 void PortPage::ShowChosenDevice() {
   const PortListItem& item = portItems_[static_cast<size_t>(portListIndex_)];
-  SetText(kPortDeviceText, item.description.empty() ? item.device : item.description);
+  SetText(kPortDeviceText, ChosenPortText(item));
 }
 
 void PortPage::OnSelectionChange(int32_t list) {
   const auto position = static_cast<int32_t>(SendMessageW(Control(list), CB_GETCURSEL, 0, 0));
-  if (list == kPortList && position >= 0 && position < kPortCount) {
+  if (list == kPortList && position >= 0 && static_cast<size_t>(position) < portItems_.size()) {
     portListIndex_ = position;
     ShowChosenDevice();
   } else if (list == kBaudList && position >= 0 &&

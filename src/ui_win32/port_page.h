@@ -41,6 +41,10 @@ class PortPage final : public DialogWindow {
   // Shows the button and the lists again once the upload panel has closed.
   void RestoreAfterUpload();
 
+  // Lists the ports again, the choice following its device: when the page is shown and when an
+  // adapter came or went.
+  void RefreshPorts();
+
   UploadPanel& Panel() { return panel_; }
 
  private:

@@ -1,5 +1,7 @@
 #include "ui_win32/wizard_frame.h"
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -204,6 +206,12 @@ INT_PTR WizardFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     }
+    case WM_DEVICECHANGE:
+      // A port came or went; the list is refilled when its page is shown anyway.
+      if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) {
+        port_.RefreshPorts();
+      }
+      return TRUE;
     case WM_DESTROY:
       gate_->Detach();
       return FALSE;
@@ -213,6 +221,10 @@ INT_PTR WizardFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void WizardFrame::ShowOnly(int32_t page) {
+  // The port page (the first) lists the ports anew each time it comes back.
+  if (page == 0 && IsWindowVisible(port_.Window()) == FALSE) {
+    port_.RefreshPorts();
+  }
   const std::array<const DialogWindow*, 3> pages = {&port_, &chunks_, &progress_};
   for (size_t index = 0; index < pages.size(); ++index) {
     pages[index]->ShowWindow(static_cast<int32_t>(index) == page);

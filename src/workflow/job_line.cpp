@@ -37,7 +37,11 @@ platform::OpenFailure PortOpenFailure(Link& link) {
 std::string OpenFailureExplanation(const std::string& portName,
                                    const platform::OpenFailure& failure) {
   std::string text = portName;
-  if (failure.device != portName) {
+  // Windows opens COMn as \\.\COMn: naming it again says nothing.
+  const std::string_view windowsPrefix = "\\\\.\\";
+  const bool windowsForm = failure.device.starts_with(windowsPrefix) &&
+                           failure.device.substr(windowsPrefix.size()) == portName;
+  if (failure.device != portName && !windowsForm) {
     text.append(" \u2192 ").append(failure.device);
   }
   text.append(": ").append(failure.reason);

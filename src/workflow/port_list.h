@@ -18,6 +18,15 @@ struct PortListItem {
 
 // How the open list shows an item: "COM3 — FT232R USB UART (/dev/ttyUSB0)", or its name alone.
 std::string PortListText(const PortListItem& item);
+// What stands beside the lists for the chosen item: its description, else what it opens.
+std::string ChosenPortText(const PortListItem& item);
 
-// The port list's items, COM1 first, for these numbered ports.
+// The port list's items for these numbered ports: COM1 to COM32, then every port present above
+// them, in number order.
 std::vector<PortListItem> PortListItems(const std::vector<platform::NumberedPort>& ports);
+
+// The item of a refilled list that stands for the chosen item of the list before it: the one
+// that opens the same device, so that a choice follows its adapter when others come or go and
+// the numbers move; else the same position (the adapter went), within the list.
+int32_t FollowChoice(const std::vector<PortListItem>& before, int32_t chosen,
+                     const std::vector<PortListItem>& after);

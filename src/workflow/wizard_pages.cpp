@@ -141,6 +141,22 @@ std::optional<UpgradeSettingsRecord> ReadWizardSettings(DialogService& dialogs,
   return settings;
 }
 
+std::optional<MessageBoxText> SelectionProblem(bool updateAllChunks, const std::string& imagePath,
+                                               const std::vector<ChunkSelection>& selections) {
+  if (updateAllChunks) {
+    if (imagePath.empty()) {
+      return MessageBoxText{"Please Select bin file to Upgrade.", "", MessageIcon::Warning};
+    }
+    return std::nullopt;
+  }
+  const bool anyFile = std::any_of(selections.begin(), selections.end(),
+                                   [](const ChunkSelection& selection) { return selection.path; });
+  if (!anyFile) {
+    return MessageBoxText{"Please Select chunk file to Upgrade.", "", MessageIcon::Warning};
+  }
+  return std::nullopt;
+}
+
 std::string ConnectFailureExplanation(const std::string& status, const std::string& portName,
                                       Link& line) {
   if (status != kOpenPortFailedStatus) {

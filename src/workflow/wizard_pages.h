@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/chunk_selection.h"
 #include "image/dialog_service.h"
 #include "image/settings.h"
 #include "platform/port_choice.h"
@@ -113,6 +114,11 @@ struct ChunkRow {
 // The items of the chunk list: every chunk in the target's order, except the masked ones.
 std::vector<ChunkRow> ChunkRows(const ChunkInfo* chunks, int32_t count,
                                 const UpgradeSettingsRecord& settings);
+
+// Why the chunk page's choice can not be downloaded: a whole image without its file, or single
+// chunks without any file; nothing when it can.
+std::optional<MessageBoxText> SelectionProblem(bool updateAllChunks, const std::string& imagePath,
+                                               const std::vector<ChunkSelection>& selections);
 
 // The rates of the baud-rate list, in list order (56000, not 56700).
 inline constexpr std::array<uint32_t, 13> BaudRates = {

@@ -52,7 +52,8 @@ TEST(CommandLineTest, EveryBadCommandLineIsRefusedWithStatus2InOneLine) {
       {{"--wait", "--count", "many", "info"}, "--count: 'many' is not a number of boxes"},
       {{"info", "--port"}, "--port needs a value"},
       {{"--settings"}, "--settings needs a value"},
-      {{"--json", "doctor"}, "doctor tells people what it finds: --json, --wait and --report"},
+      {{"--json", "doctor"}, "doctor tells people what it finds: --json, --wait, --count"},
+      {{"--wait", "ports"}, "ports lists the ports once: --wait, --count and --report"},
   };
   for (const BadCommandLine& bad : cases) {
     SCOPED_TRACE(Joined(bad.args));

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "platform/port_map.h"
 #include "platform/device_watch.h"
+#include "platform/port_map.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_driver.h"
 
@@ -45,7 +45,8 @@ TEST(OpenFailureHint, NamesTheUsualCause) {
   EXPECT_NE(hint(EACCES).find("dialout"), std::string::npos);
   EXPECT_NE(hint(EBUSY).find("in use by another program"), std::string::npos);
   EXPECT_NE(hint(ENOENT).find("no such device"), std::string::npos);
-  EXPECT_EQ(hint(EIO), "");
+  EXPECT_NE(hint(EIO).find("no UART answers behind /dev/ttyUSB0"), std::string::npos);
+  EXPECT_EQ(hint(EINVAL), "");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(NumberPorts, NumbersTable) {
   }
 }
 
-TEST(NumberPorts, SameAdaptersSameNumbersAfterAnotherIsPluggedIn) {
+TEST(NumberPorts, SameAdaptersSameNumbersAndANewOneTakesItsPlaceInTheOrder) {
   const auto before = Numbers(platform::NumberPorts("", {kAdapterC, kAdapterA}));
   // Unplugged and plugged back: the system may list them in another order.
   EXPECT_EQ(Numbers(platform::NumberPorts("", {kAdapterA, kAdapterC})), before);

@@ -193,7 +193,10 @@ TEST_F(WizardWindowTest, UploadsTheFlashIntoTheChosenFileThroughThePanel) {
   EXPECT_EQ(Text(kUploadPanelId, kUploadPercent), "100%");
   for (const int32_t step : {kOpenPortDone, kTestPortDone, kUploadDone, kSaveDone}) {
     EXPECT_TRUE(Visible(Control(kUploadPanelId, step))) << step;
+    EXPECT_EQ(Text(kUploadPanelId, step), "Finished") << step;
   }
+  EXPECT_TRUE(Visible(Control(kUploadPanelId, kSavedPathText)));
+  EXPECT_EQ(Text(kUploadPanelId, kSavedPathText), "Saved to " + path.string());
   EXPECT_EQ(ReadBytes(path), box_.Flash());
   EXPECT_EQ(dialogs_.Filters(),
             std::vector<std::string>{std::string(kFlashFileFilter) + " ext=abs"});
@@ -297,8 +300,8 @@ TEST_F(WizardWindowTest, APortThatDoesNotOpenIsExplainedUnderTheLists) {
   EXPECT_EQ(Text(kPortPageId, kStatusLine2), "Open Serail Port Failed");
   EXPECT_TRUE(Visible(Control(kPortPageId, kOpenFailureText)));
   const std::string explanation = Text(kPortPageId, kOpenFailureText);
-  EXPECT_EQ(explanation.rfind("COM1 \u2192 \\\\.\\COM1: Access is denied. \u2014 ", 0), 0u)
-      << explanation;
+  // The device is COM1's own name, \\.\COM1, which the text does not repeat.
+  EXPECT_EQ(explanation.rfind("COM1: Access is denied. \u2014 ", 0), 0u) << explanation;
   EXPECT_NE(explanation.find("another program holds the port"), std::string::npos);
 }
 
@@ -323,6 +326,16 @@ TEST_F(SilentBoxTest, ConnectFailsWithTheRecordedTextAndThePortPageLive) {
             test_support::ErrorBlock(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED));
   EXPECT_EQ(messages[0].caption, "");
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(SilentBoxTest, AnUploadMarksTheStepItFailedIn) {
+  dialogs_.AnswerSave((dir_.Path() / "dump.abs").string());
+  Click(Control(kPortPageId, kDumpButton));
+  ASSERT_TRUE(frame_->WaitFor([this] { return !dialogs_.Messages().empty(); }));
+  ASSERT_TRUE(frame_->WaitFor([this] { return Visible(Control(kUploadPanelId, kTestPortDone)); }));
+  EXPECT_EQ(Text(kUploadPanelId, kOpenPortDone), "Finished");
+  EXPECT_EQ(Text(kUploadPanelId, kTestPortDone), "Failed");
+  EXPECT_FALSE(Visible(Control(kUploadPanelId, kSavedPathText)));
 }
 
 // A key as the keyboard gives it to the focused control; the frame's modal loop hands it to

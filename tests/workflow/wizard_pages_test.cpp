@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/port_map.h"
+
 namespace {
 
 using enum WizardInput;
@@ -20,9 +22,9 @@ struct Frame {
   bool back = false;
   bool dump = true;
 
-  void Press(WizardInput input, bool choiceComplete = true) {
+  void Press(WizardInput input) {
     const std::optional<WizardStep> step = machine.StepFor(input);
-    if (!step || (step->action == WizardAction::StartDownload && !choiceComplete)) {
+    if (!step) {
       return;
     }
     machine.Advance(*step);
@@ -116,17 +118,6 @@ TEST(WizardPagesTest, EveryWalkEndsOnItsPageWithItsButtons) {
   }
 }
 
-TEST(WizardPagesTest, AnIncompleteChoiceLeavesTheChunkPageAsItWas) {
-  Frame frame;
-  for (const WizardInput input : {Next, ConnectDone}) {
-    frame.Press(input);
-  }
-  frame.Press(Next, false);
-  EXPECT_EQ(frame.machine.State(), WizardState::ChunkPage);
-  EXPECT_TRUE(frame.next);
-  EXPECT_TRUE(frame.back);
-}
-
 TEST(WizardPagesTest, EachFinalMessageIsItsInput) {
   EXPECT_EQ(InputOf(UM_CONNECT_FAILED), ConnectFailed);
   EXPECT_EQ(InputOf(UM_CONNECT_DONE), ConnectDone);
@@ -162,6 +153,58 @@ TEST(WizardPagesTest, ChunkRowsLeaveOutMaskedChunksAndKeepTheirIndices) {
             (std::vector<ChunkRow>{{0, "boot"}, {2, "logo"}, {3, "0123456789abcdef"}}));
   EXPECT_TRUE(ChunkRows(chunks.data(), 0, settings).empty());
   EXPECT_TRUE(ChunkRows(nullptr, 4, settings).empty());
+}
+
+platform::NumberedPort Adapter(int32_t number, const std::string& stableName) {
+  const platform::SerialDevice device{.path = "/dev/ttyUSB" + std::to_string(number),
+                                      .stableName = stableName,
+                                      .product = "USB UART"};
+  return {number, stableName, device, false};
+}
+
+TEST(PortListTest, ThirtyTwoPortsThenThePresentOnesAboveThem) {
+  const std::vector<PortListItem> items =
+      PortListItems({Adapter(2, "/dev/serial/by-id/a"), Adapter(40, "/dev/serial/by-id/b")});
+  ASSERT_EQ(items.size(), 33u);
+  EXPECT_EQ(items[0].name, "COM1");
+  EXPECT_EQ(items[0].description, "");
+  EXPECT_EQ(items[0].device, platform::DefaultComDevice(1));
+  EXPECT_EQ(items[1].description, "USB UART (/dev/ttyUSB2)");
+  EXPECT_EQ(items[1].device, "/dev/serial/by-id/a");
+  EXPECT_EQ(PortListText(items[1]), "COM2 \u2014 USB UART (/dev/ttyUSB2)");
+  EXPECT_EQ(PortListText(items[2]), "COM3");
+  EXPECT_EQ(items[32].name, "COM40");
+  EXPECT_EQ(items[32].device, "/dev/serial/by-id/b");
+}
+
+TEST(PortListTest, TheChoiceFollowsItsAdapterWhenTheNumbersMove) {
+  const auto before =
+      PortListItems({Adapter(1, "/dev/serial/by-id/a"), Adapter(2, "/dev/serial/by-id/b")});
+  // Adapter a taken out: b is COM1 now.
+  const auto after = PortListItems({Adapter(1, "/dev/serial/by-id/b")});
+  EXPECT_EQ(FollowChoice(before, 1, after), 0);
+  // The chosen adapter itself went: the same position, which its page shows the device of.
+  EXPECT_EQ(FollowChoice(before, 0, after), 0);
+  EXPECT_EQ(FollowChoice(before, 5, after), 5);
+  // A choice beyond a shorter list stays inside it; nothing chosen before starts at COM1.
+  const auto high = PortListItems({Adapter(40, "/dev/serial/by-id/c")});
+  EXPECT_EQ(FollowChoice(high, 32, before), 31);
+  EXPECT_EQ(FollowChoice({}, 0, before), 0);
+}
+
+TEST(StepUnderWayTest, AFailureMarksTheStepUnderWayOnce) {
+  StepUnderWay steps;
+  EXPECT_EQ(steps.TakeFailedMark(), std::nullopt);  // before the first step
+  steps.Shown(UploadStep::OpenPort);
+  steps.Shown(UploadStep::OpenPortFinished);
+  EXPECT_EQ(steps.TakeFailedMark(), std::nullopt);  // between steps
+  steps.Shown(UploadStep::StartUpload);
+  EXPECT_EQ(steps.TakeFailedMark(), UploadStep::UploadFinished);
+  EXPECT_EQ(steps.TakeFailedMark(), std::nullopt);
+  steps.Shown(UploadStep::SaveData);
+  steps.Reset();
+  EXPECT_EQ(steps.TakeFailedMark(), std::nullopt);
+  EXPECT_EQ(SavedFileText("/tmp/box.abs"), "Saved to /tmp/box.abs");
 }
 
 }  // namespace
