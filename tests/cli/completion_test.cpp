@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kComplete = R"(
 source "$1" || exit 3
 shift
-spec=$(complete -p stbflash-cli) || exit 4
-function=${spec#*-F }
+registration=$(complete -p stbflash-cli) || exit 4
+function=${registration#*-F }
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
 "${function%% *}" || exit 5
