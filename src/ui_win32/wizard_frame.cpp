@@ -207,11 +207,12 @@ INT_PTR WizardFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_DEVICECHANGE:
-      // A port came or went; the list is refilled when its page is shown anyway.
+      // A port came or went. Left to the dialog manager after that, which grants what the
+      // system asks with this message.
       if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) {
         port_.RefreshPorts();
       }
-      return TRUE;
+      return FALSE;
     case WM_DESTROY:
       gate_->Detach();
       return FALSE;
