@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Numbers of the dialogs, menus, strings and controls of the wizard.
@@ -65,6 +66,11 @@ enum ControlId : int32_t {
   kFinishButton = 1036,
   kSavedPathText = 1047,
 };
+
+// The upload panel's step labels, each followed by its mark's, in the order the panel shows them.
+inline constexpr std::array<int32_t, 8> kUploadStepControls = {
+    kOpenPortStep, kOpenPortDone, kTestPortStep, kTestPortDone,
+    kUploadStep,   kUploadDone,   kSaveStep,     kSaveDone};
 
 // Commands of the chunk list's pop-up menu.
 enum MenuCommand : int32_t {

@@ -10,13 +10,6 @@
 
 namespace {
 
-constexpr const char* kChunkFileFilter = "All File(*.*) |*.*|";
-constexpr const char* kCannotOpen = "Can not open file!";
-constexpr const char* kChunkNotFound = "could not find corresponding chunk.";
-constexpr const char* kBootVersionMismatch = "Bootloader version not compatible.";
-constexpr const char* kFileTooLarge = "File is too large for this chunk.";
-constexpr const char* kTargetChunkSizeInvalid = "Chunk size of the target is not valid.";
-
 // The target's bootloader version is compared on its first bytes only.
 constexpr size_t kComparedVersionBytes = 8;
 // A block holds at least its chunk's header and never more than an image chunk can hold.
@@ -27,36 +20,16 @@ bool IsPlausibleBlockLength(uint64_t length) {
   return length >= kMinBlockLength && length <= kMaxBlockLength;
 }
 
-std::optional<size_t> TargetChunkIndex(int32_t item, const ChunkListModel& list) {
-  if (item < 0 || static_cast<size_t>(item) >= list.itemChunkIndex.size()) {
-    return std::nullopt;
-  }
-  const int32_t index = list.itemChunkIndex[static_cast<size_t>(item)];
-  if (index < 0 || static_cast<size_t>(index) >= list.chunks.size() ||
-      static_cast<size_t>(index) >= list.selections.size()) {
-    return std::nullopt;
-  }
-  return static_cast<size_t>(index);
-}
-
-void Warn(DialogService& dialogs, const char* text) {
-  dialogs.ShowMessage(MessageBoxText{.text = text, .caption = {}, .icon = MessageIcon::Warning});
-}
-
-// A file small enough to be one chunk: taken whole, padded to the chunk's extent when sent. It
-// must fit behind the header the download puts in front of it, or from the block's start for
-// the bootloader chunk, which carries its own header.
-std::optional<ChunkSelection> SingleChunkChoice(const std::string& path, uint64_t fileSize,
-                                                const ChunkInfo& chunk, uint64_t extent,
-                                                DialogService& dialogs) {
+// A file small enough to be one chunk: it must fit behind the header the download puts in front
+// of it, or from the block's start for the bootloader chunk, which carries its own header.
+ChunkFileVerdict SingleChunkVerdict(const std::string& path, uint64_t fileSize,
+                                    const ChunkInfo& chunk, uint64_t extent) {
   if (!IsPlausibleBlockLength(extent)) {
-    Warn(dialogs, kTargetChunkSizeInvalid);
-    return std::nullopt;
+    return ChunkFileRefusal::TargetChunkSizeInvalid;
   }
   const uint64_t room = chunk.id == kBootChunkId ? extent : extent - kChunkHeaderSize;
   if (fileSize > room) {
-    Warn(dialogs, kFileTooLarge);
-    return std::nullopt;
+    return ChunkFileRefusal::FileTooLarge;
   }
   return ChunkSelection{
       .path = path, .offset = 0, .length = static_cast<int32_t>(extent), .headerMatched = 0};
@@ -66,31 +39,24 @@ bool BootVersionsMatch(const uint8_t (&imageVersion)[16], const BootVersionText&
   return std::equal(imageVersion, imageVersion + kComparedVersionBytes, targetVersion.begin());
 }
 
-// A larger file is an image: the chunk is found by its header, and the image must come with
-// the target's bootloader version. The block it names must lie within the file, or the
-// download could not read it.
-std::optional<ChunkSelection> ImageChoice(const std::string& path, uint64_t fileSize,
-                                          const ChunkInfo& chunk,
-                                          const BootVersionText& targetVersion,
-                                          DialogService& dialogs) {
+// The block an image names must lie within the file, or the download could not read it.
+ChunkFileVerdict ImageVerdict(const std::string& path, uint64_t fileSize, const ChunkInfo& chunk,
+                              const BootVersionText& targetVersion) {
   uint8_t bootVersion[16];
   std::fill(std::begin(bootVersion), std::end(bootVersion), uint8_t{0xFF});
   uint32_t offset = 0;
   uint32_t length = 0;
   if (!FindChunkInImage(path, chunk.id, offset, length, bootVersion) ||
       !IsPlausibleBlockLength(length) || uint64_t{offset} + length > fileSize) {
-    Warn(dialogs, kChunkNotFound);
-    return std::nullopt;
+    return ChunkFileRefusal::ChunkNotFound;
   }
   if (!BootVersionsMatch(bootVersion, targetVersion)) {
-    Warn(dialogs, kBootVersionMismatch);
-    return std::nullopt;
+    return ChunkFileRefusal::BootVersionMismatch;
   }
   return ChunkSelection{
       .path = path, .offset = offset, .length = static_cast<int32_t>(length), .headerMatched = 1};
 }
 
-// The file is open only for the moment it takes to learn its size.
 std::optional<uint64_t> SizeOfFile(const std::string& path) {
   const auto file = InputFile::Open(path);
   if (!file) {
@@ -99,40 +65,37 @@ std::optional<uint64_t> SizeOfFile(const std::string& path) {
   return file->Size();
 }
 
-std::optional<ChunkSelection> DecideChoice(const std::string& path, const ChunkInfo& chunk,
-                                           const BootVersionText& targetVersion,
-                                           DialogService& dialogs) {
-  const auto size = SizeOfFile(path);
-  if (!size) {
-    dialogs.ShowMessage(
-        MessageBoxText{.text = kCannotOpen, .caption = "Error", .icon = MessageIcon::Error});
-    return std::nullopt;
-  }
-  const uint64_t fileSize = *size;
-  const uint64_t extent = ChunkExtent(chunk.length, chunk.nextOffset);
-  if (fileSize <= extent + kChunkHeaderSize) {
-    return SingleChunkChoice(path, fileSize, chunk, extent, dialogs);
-  }
-  return ImageChoice(path, fileSize, chunk, targetVersion, dialogs);
-}
-
 }  // namespace
 
-bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& dialogs) {
-  const auto chunkIndex = TargetChunkIndex(item, list);
-  if (!chunkIndex) {
-    return false;
+ChunkFileVerdict JudgeChunkFile(const std::string& path, const ChunkInfo& chunk,
+                                const BootVersionText& bootVersion) {
+  const auto size = SizeOfFile(path);
+  if (!size) {
+    return ChunkFileRefusal::CannotOpen;
   }
-  const ChunkInfo& chunk = list.chunks[*chunkIndex];
-  const std::string name(chunk.name, strnlen(chunk.name, sizeof chunk.name));
-  const auto path = dialogs.AskOpenFile(kChunkFileFilter, "Open a file for chunk " + name);
-  if (!path) {
-    return false;
+  const uint64_t extent = ChunkExtent(chunk.length, chunk.nextOffset);
+  if (*size <= extent + kChunkHeaderSize) {
+    return SingleChunkVerdict(path, *size, chunk, extent);
   }
-  auto choice = DecideChoice(*path, chunk, list.bootVersion, dialogs);
-  if (!choice) {
-    return false;
+  return ImageVerdict(path, *size, chunk, bootVersion);
+}
+
+MessageBoxText RefusalMessage(ChunkFileRefusal refusal) {
+  switch (refusal) {
+    case ChunkFileRefusal::CannotOpen:
+      return {"Can not open file!", "Error", MessageIcon::Error};
+    case ChunkFileRefusal::ChunkNotFound:
+      return {"could not find corresponding chunk.", "", MessageIcon::Warning};
+    case ChunkFileRefusal::BootVersionMismatch:
+      return {"Bootloader version not compatible.", "", MessageIcon::Warning};
+    case ChunkFileRefusal::FileTooLarge:
+      return {"File is too large for this chunk.", "", MessageIcon::Warning};
+    case ChunkFileRefusal::TargetChunkSizeInvalid:
+      break;
   }
-  list.selections[*chunkIndex] = std::move(*choice);
-  return true;
+  return {"Chunk size of the target is not valid.", "", MessageIcon::Warning};
+}
+
+std::string ChunkFileDialogTitle(const ChunkInfo& chunk) {
+  return "Open a file for chunk " + std::string(chunk.name, strnlen(chunk.name, sizeof chunk.name));
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "image/chunk_header.h"
@@ -11,20 +12,31 @@
 #include "image/dialog_service.h"
 #include "protocol/target_info.h"
 
-// What the chunk page hands to ChooseChunkFile: the target's chunks, its selections (same
-// index), for each list item the chunk index the item stands for, and the target's bootloader
-// version.
-struct ChunkListModel {
-  std::span<const ChunkInfo> chunks;
-  std::span<ChunkSelection> selections;
-  std::span<const int32_t> itemChunkIndex;
-  BootVersionText bootVersion{};
+// Why a file can not give a chunk its block.
+enum class ChunkFileRefusal {
+  CannotOpen,             // the file does not open
+  ChunkNotFound,          // an image without a sound chunk of that id
+  BootVersionMismatch,    // an image for another bootloader
+  FileTooLarge,           // a single-chunk file larger than the chunk's room
+  TargetChunkSizeInvalid  // the target reports an extent no block can have
 };
 
-// The chunk page's "Open File" for a list item: asks for a file, decides whether it is a
-// single-chunk file or an image to search, checks it, and stores the choice. True when a file
-// was accepted; false leaves the selection exactly as it was.
-bool ChooseChunkFile(int32_t item, const ChunkListModel& list, DialogService& dialogs);
+// The block a file gives a chunk, or why it can not.
+using ChunkFileVerdict = std::variant<ChunkSelection, ChunkFileRefusal>;
+
+// Whether the file at path can supply the target's chunk, and how: a file small enough to be
+// one chunk is taken whole (padded to the chunk's extent when sent); a larger one is an image, in
+// which the chunk is found by its header and which must carry the target's bootloader version
+// (its first 8 bytes). The file is open only for the moment this takes.
+ChunkFileVerdict JudgeChunkFile(const std::string& path, const ChunkInfo& chunk,
+                                const BootVersionText& bootVersion);
+
+// What the user is told of a refusal.
+MessageBoxText RefusalMessage(ChunkFileRefusal refusal);
+
+// The file dialog that asks for a chunk's file: its filter and its title.
+inline constexpr const char* kChunkFileFilter = "All File(*.*) |*.*|";
+std::string ChunkFileDialogTitle(const ChunkInfo& chunk);
 
 // One chunk of an image file as the walk found it.
 struct ImageChunk {

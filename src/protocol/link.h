@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,8 +11,7 @@
 #include "serial/serial_port.h"
 
 // Everything that jobs on one line need, handed to every protocol operation: the serial port
-// (driver and clock), the protocol version in effect, the cancel flag, and the record and log
-// of failures. A front end keeps one link per line and runs one job on it at a time; jobs on
+// (driver and clock), the protocol version in effect, and the record and log of failures. A front end keeps one link per line and runs one job on it at a time; jobs on
 // different links share nothing and may run side by side.
 class Link {
  public:
@@ -35,10 +33,6 @@ class Link {
   uint32_t ProtocolVersion() const { return protocolVersion_; }
   void SetProtocolVersion(uint32_t version) { protocolVersion_ = version; }
 
-  // Raised by a front end (from any thread) to stop the job at its next check.
-  int32_t GetCancelFlag() const { return cancelFlag_.load(std::memory_order_relaxed); }
-  void SetCancelFlag(int32_t value) { cancelFlag_.store(value, std::memory_order_relaxed); }
-
   // A job's turn on the line: only one job uses a line at a time. A worker takes its turn
   // before it opens the port, so a job started while an earlier one on the same line is still
   // ending (an upload after "Cancel") waits for it instead of finding the device busy.
@@ -52,6 +46,5 @@ class Link {
   ErrorLog errors_;
   // Written only by the job holding the turn, or before the first job starts.
   uint32_t protocolVersion_ = kPacketVersion;
-  std::atomic<int32_t> cancelFlag_{0};
   std::mutex turn_;
 };

@@ -1,6 +1,12 @@
 #include "serial/serial_port.h"
 
+#include <algorithm>
+
 namespace {
+
+// A long wait is taken in slices of at most this many pauses, so that an abandoned port stops
+// waiting within one of them.
+constexpr int32_t kAbandonCheckPauses = 100;
 
 // Takes what is waiting, up to maximum bytes, without waiting for more.
 int32_t ReadWaiting(platform::SerialDriver& driver, uint8_t* buffer, int32_t maximum) {
@@ -28,20 +34,21 @@ bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget) {
   int32_t received = 0;
   // A read after every pause, and the last pause of the budget with no read after it: a wait
   // sleeps until input arrives instead of waking at every pause.
-  for (int32_t pauses = 0; pauses < budget;) {
+  for (int32_t pauses = 0; pauses < budget && !port.Abandoned();) {
     const int32_t read = ReadWaiting(driver, buffer + received, count - received);
     port.CountReceived(read);
     received += read;
     if (received == count) {
       return true;
     }
-    pauses += static_cast<int32_t>(driver.WaitForInput(static_cast<uint32_t>(budget - pauses)));
+    const int32_t slice = std::min(budget - pauses, kAbandonCheckPauses);
+    pauses += static_cast<int32_t>(driver.WaitForInput(static_cast<uint32_t>(slice)));
   }
   return received == count;
 }
 
 int32_t ComWrite(SerialPort& port, const uint8_t* buffer, int32_t count) {
-  if (!port.IsOpen() || count <= 0) {
+  if (!port.IsOpen() || port.Abandoned() || count <= 0) {
     return 0;
   }
   const int32_t written =

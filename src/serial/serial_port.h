@@ -30,11 +30,18 @@ class SerialPort {
     received_.fetch_add(uint64_t(count), std::memory_order_relaxed);
   }
 
+  // An abandoned port gives up every wait and write at once (from any thread): for a job that
+  // must end now although it is in a step no check can stop, such as a burn. It stays so until
+  // it is taken back.
+  void Abandon(bool abandoned) { abandoned_.store(abandoned); }
+  bool Abandoned() const { return abandoned_.load(); }
+
  private:
   platform::SerialDriver& driver_;
   platform::Clock& clock_;
   std::atomic<uint64_t> sent_{0};
   std::atomic<uint64_t> received_{0};
+  std::atomic<bool> abandoned_{false};
 };
 
 // A write is given this long per byte to leave before it counts as failed.
@@ -44,10 +51,11 @@ inline constexpr uint32_t kWriteMsPerByte = 50;
 // False leaves the port closed; ComLastOpenFailure says why.
 bool ComOpen(SerialPort& port, const platform::PortChoice& choice);
 void ComClose(SerialPort& port);
-// True when count bytes arrived within budget polls; a closed port spends the whole budget.
+// True when count bytes arrived within budget polls; a closed port spends the whole budget, an
+// abandoned one gives up within a moment.
 bool ComRead(SerialPort& port, uint8_t* buffer, int32_t count, int32_t budget);
 // The number of bytes written: count, or 0 when they did not all leave in time or the port is
-// closed.
+// closed or abandoned.
 int32_t ComWrite(SerialPort& port, const uint8_t* buffer, int32_t count);
 int32_t ComWriteByte(SerialPort& port, uint8_t byte);
 // Discards what the box has sent and the host has not read; only when that fails, what the host

@@ -25,53 +25,57 @@ void KeepBootVersion(UpgradeJob& job) {
   std::copy_n(version, length, job.bootVersionText.begin());
 }
 
-bool PostOutcome(WorkerFrame& frame, Link::Turn& turn, WorkerMessage message) {
+bool ReportOutcome(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
   EndJob(*frame.link, JobEnding::Close, turn);
-  frame.view->Post(message, frame.job);
-  return message == UM_CONNECT_DONE;
+  frame.events.Report(OutcomeOf(*frame.link, outcome, frame.job));
+  return outcome == Outcome::Succeeded;
 }
 
 }  // namespace
 
+bool BeginJob(WorkerFrame& frame, Link::Turn& turn) {
+  turn = frame.link->TakeTurn();
+  StartJobRecord(*frame.link);
+  return !frame.stop.stop_requested();
+}
+
 bool ConnectWorker(WorkerFrame& frame) {
-  WizardChannel& view = *frame.view;
   Link& link = *frame.link;
-  Link::Turn turn = link.TakeTurn();
-  if (!view.Attached()) {
-    return false;  // the front end went away while an earlier job held the line
+  Link::Turn turn;
+  if (!BeginJob(frame, turn)) {
+    return ReportOutcome(frame, turn, Outcome::Cancelled);
   }
-  view.SetPortStatusText("");
-  if (!OpenAndProbe(frame)) {
-    return PostOutcome(frame, turn, UM_CONNECT_FAILED);
+  const Outcome probe = OpenAndProbe(frame);
+  if (probe != Outcome::Succeeded) {
+    return ReportOutcome(frame, turn, probe);
   }
   link.Sleep(kProbeToInfoPauseMs);
-  view.SetPortStatusText("Get Flash Chunk Information");
+  frame.events.Report(StepBegun{JobStep::ReadInfo});
   if (ReadTargetInfo(link, frame.job.targetInfo) != RC_SUCCESS) {
-    // Taken before the job ends: the end may record a failure of its own.
+    // The outcome comes first and the failure that explains it after; the text is taken before
+    // the job ends, which may record a failure of its own.
     const MessageBoxText failure = RecordedFailure(link, MessageIcon::Warning);
-    PostOutcome(frame, turn, UM_CONNECT_FAILED);
-    view.ShowMessage(failure);
+    ReportOutcome(frame, turn, Outcome::InfoFailed);
+    frame.events.Report(Notice{failure});
     return false;
   }
+  frame.events.Report(StepFinished{JobStep::ReadInfo});
   KeepBootVersion(frame.job);
-  return PostOutcome(frame, turn, UM_CONNECT_DONE);
+  return ReportOutcome(frame, turn, Outcome::Succeeded);
 }
 
-bool OpenAndProbe(WorkerFrame& frame) {
-  WizardChannel& view = *frame.view;
+Outcome OpenAndProbe(WorkerFrame& frame) {
   Link& link = *frame.link;
+  frame.events.Report(StepBegun{JobStep::OpenPort});
   if (!ComOpen(link.Port(), frame.port)) {
-    view.SetPortStatusText(kOpenPortFailedStatus);
-    return false;
+    return Outcome::PortNotOpened;
   }
-  view.SetPortStatusText("Test serial port ");
-  if (ComTest(link, ProbeDots(view), CancelFlagOf(link)) == RC_SUCCESS) {
-    return true;
+  frame.events.Report(StepFinished{JobStep::OpenPort});
+  frame.events.Report(StepBegun{JobStep::Probe});
+  if (ComTest(link, ProbeTries(frame.events), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
+    RefuseRecorded(link, frame.events);
+    return Outcome::ProbeFailed;
   }
-  view.ShowMessage(RecordedFailure(link, MessageIcon::Warning));
-  return false;
-}
-
-WorkerThread StartConnectWorker(WorkerFrame frame) {
-  return WorkerThread::Start([frame = std::move(frame)]() mutable { ConnectWorker(frame); });
+  frame.events.Report(StepFinished{JobStep::Probe});
+  return Outcome::Succeeded;
 }

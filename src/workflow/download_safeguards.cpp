@@ -65,7 +65,7 @@ bool ReportDifference(WorkerFrame& frame, uint32_t address) {
   std::vector<char> text(64 + name.size());
   std::snprintf(text.data(), text.size(), "Verify failed at 0x%08X (chunk \"%s\").", address,
                 name.c_str());
-  return Refuse(*frame.view, {text.data(), "Error", MessageIcon::Error});
+  return Refuse(frame.events, {text.data(), "Error", MessageIcon::Error});
 }
 
 bool CompareBlock(WorkerFrame& frame, const WrittenBlock& block, std::span<const uint8_t> read) {
@@ -78,15 +78,14 @@ bool CompareBlock(WorkerFrame& frame, const WrittenBlock& block, std::span<const
 // Below the packet version a dump always reads the whole flash.
 bool VerifyFromWholeFlash(WorkerFrame& frame) {
   Link& link = *frame.link;
-  WizardChannel& view = *frame.view;
   std::optional<std::vector<uint8_t>> flash = AllocateFlashBuffer();
   if (!flash) {
-    return Refuse(view, kNoMemory);
+    return Refuse(frame.events, kNoMemory);
   }
   int32_t length = 0;
-  const auto progress = [&view](int32_t percent) { view.SetVerifyProgress(percent); };
-  if (Dump(link, *flash, length, progress, CancelFlagOf(link), 0, 0) != RC_SUCCESS) {
-    return RefuseRecorded(*frame.link, *frame.view);
+  if (Dump(link, *flash, length, PhaseReporter(frame.events, Phase::Verify),
+           CancelCheckOf(frame.stop), 0, 0) != RC_SUCCESS) {
+    return RefuseRecorded(link, frame.events);
   }
   const std::span<const uint8_t> read = std::span(*flash).first(
       static_cast<size_t>(std::clamp<int64_t>(length, 0, kUploadBufferSize)));
@@ -102,7 +101,7 @@ bool VerifyFromWholeFlash(WorkerFrame& frame) {
 
 bool VerifyBlockByBlock(WorkerFrame& frame) {
   Link& link = *frame.link;
-  WizardChannel& view = *frame.view;
+  const ProgressCallback report = PhaseReporter(frame.events, Phase::Verify);
   uint32_t total = 0;
   for (const WrittenBlock& block : frame.written) {
     total += static_cast<uint32_t>(block.bytes.size());
@@ -112,11 +111,12 @@ bool VerifyBlockByBlock(WorkerFrame& frame) {
     const auto size = static_cast<uint32_t>(block.bytes.size());
     std::vector<uint8_t> read(size);
     int32_t length = 0;
-    const auto progress = [&view, done, size, total](int32_t percent) {
-      view.SetVerifyProgress(static_cast<int32_t>(OverallChunkPercent(done, size, total, percent)));
+    const auto progress = [&report, done, size, total](int32_t percent) {
+      report(static_cast<int32_t>(OverallChunkPercent(done, size, total, percent)));
     };
-    if (Dump(link, read, length, progress, CancelFlagOf(link), block.address, size) != RC_SUCCESS) {
-      return RefuseRecorded(*frame.link, *frame.view);
+    if (Dump(link, read, length, progress, CancelCheckOf(frame.stop), block.address, size) !=
+        RC_SUCCESS) {
+      return RefuseRecorded(link, frame.events);
     }
     const size_t arrived = static_cast<size_t>(std::clamp<int64_t>(length, 0, size));
     if (!CompareBlock(frame, block, std::span(read).first(arrived))) {
@@ -156,32 +156,31 @@ uint32_t ChunkAddress(const TargetInfo& info, uint32_t index) {
 
 bool BackUpFlash(WorkerFrame& frame) {
   Link& link = *frame.link;
-  WizardChannel& view = *frame.view;
+  JobEvents& events = frame.events;
   const std::string& path = *frame.choice.backupPath;
   if (BackupOverwritesASource(frame.choice)) {
-    return Refuse(view, kBackupOverSource);
+    return Refuse(events, kBackupOverSource);
   }
   bool created = false;
   if (!platform::CanWrite(path, created)) {
-    return Refuse(view, kCannotOpenBackup);
+    return Refuse(events, kCannotOpenBackup);
   }
   std::optional<std::vector<uint8_t>> flash = AllocateFlashBuffer();
   int32_t length = 0;
-  const auto progress = [&view](int32_t percent) { view.SetBackupProgress(percent); };
-  const bool dumped =
-      flash && Dump(link, *flash, length, progress, CancelFlagOf(link), 0, 0) == RC_SUCCESS;
+  const bool dumped = flash && Dump(link, *flash, length, PhaseReporter(events, Phase::Backup),
+                                    CancelCheckOf(frame.stop), 0, 0) == RC_SUCCESS;
   if (!dumped) {
     if (created) {
       platform::RemoveEmptyFile(path);
     }
-    return flash ? RefuseRecorded(*frame.link, *frame.view) : Refuse(view, kNoMemory);
+    return flash ? RefuseRecorded(link, events) : Refuse(events, kNoMemory);
   }
   const size_t count = static_cast<size_t>(std::clamp<int64_t>(length, 0, kUploadBufferSize));
   switch (platform::ReplaceContents(path, std::span(*flash).first(count))) {
     case platform::WriteResult::NotOpened:
-      return Refuse(view, kCannotOpenBackup);
+      return Refuse(events, kCannotOpenBackup);
     case platform::WriteResult::NotWritten:
-      return Refuse(view, kCannotWriteBackup);
+      return Refuse(events, kCannotWriteBackup);
     case platform::WriteResult::Written:
       break;
   }

@@ -80,18 +80,18 @@ void KeepForVerify(WorkerFrame& frame, uint32_t address, std::vector<uint8_t> by
   }
 }
 
-// Ends the download with its outcome text.
-bool PostFailure(WorkerFrame& frame, Link::Turn& turn, const char* text) {
+// Ends the download with its outcome.
+bool ReportFailure(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
   EndJob(*frame.link, JobEnding::RebootAndClose, turn);
-  frame.view->Post(UM_DOWNLOAD_FAILED, frame.job, text);
+  frame.events.Report(OutcomeOf(*frame.link, outcome, frame.job));
   return false;
 }
 
-// The post comes first, then the recorded failure that explains it.
-bool PostFailureThenExplain(WorkerFrame& frame, Link::Turn& turn, const char* text) {
+// The outcome comes first, then the recorded failure that explains it.
+bool ReportFailureThenExplain(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
   const MessageBoxText failure = RecordedFailure(*frame.link, MessageIcon::Warning);
-  PostFailure(frame, turn, text);
-  frame.view->ShowMessage(failure);
+  ReportFailure(frame, turn, outcome);
+  frame.events.Report(Notice{failure});
   return false;
 }
 
@@ -117,15 +117,15 @@ bool SendContents(WorkerFrame& frame, Link::Turn& turn) {
     MarkChosenChunks(frame.job, choice);
   }
   if (!start) {
-    Refuse(*frame.view, kNoBootloaderEnd);
-    return PostFailure(frame, turn, "Download Failed!");
+    Refuse(frame.events, kNoBootloaderEnd);
+    return ReportFailure(frame, turn, Outcome::SendFailed);
   }
   if (SetAddress(*frame.link, *start) != RC_SUCCESS) {
-    return PostFailureThenExplain(frame, turn, "Set Start Address Failed!");
+    return ReportFailureThenExplain(frame, turn, Outcome::AddressRefused);
   }
   const bool sent = choice.updateAllChunks ? DownloadWholeImage(frame) : DownloadChunks(frame);
   if (!sent) {
-    return PostFailure(frame, turn, "Download Failed!");
+    return ReportFailure(frame, turn, Outcome::SendFailed);
   }
   return true;
 }
@@ -148,18 +148,18 @@ BlockPlan PlanBlock(const ChunkSelection& selection, const ChunkInfo& chunk) {
 }
 
 // Fills the block from the chosen file; false after a failure, its message box shown.
-bool LoadBlock(WizardChannel& view, const ChunkSelection& selection, const ChunkInfo& chunk,
+bool LoadBlock(JobEvents& events, const ChunkSelection& selection, const ChunkInfo& chunk,
                std::vector<uint8_t>& block) {
   std::optional<InputFile> file = InputFile::Open(*selection.path);
   if (!file) {
-    return Refuse(view, kCannotOpenFile);
+    return Refuse(events, kCannotOpenFile);
   }
   const BlockPlan plan = PlanBlock(selection, chunk);
   size_t count = block.size();
   if (plan.sizedByFile) {
     // The file may have grown since it was chosen: it must still fit in the block.
     if (block.size() < plan.fileStart || file->Size() > block.size() - plan.fileStart) {
-      return Refuse(view, kReadFileError);
+      return Refuse(events, kReadFileError);
     }
     count = static_cast<size_t>(file->Size());
   }
@@ -167,7 +167,7 @@ bool LoadBlock(WizardChannel& view, const ChunkSelection& selection, const Chunk
     BuildChunkHeader(chunk, std::span<uint8_t, kChunkHeaderSize>(block.data(), kChunkHeaderSize));
   }
   if (!file->ReadAt(selection.offset, std::span(block).subspan(plan.fileStart, count))) {
-    return Refuse(view, kReadFileError);
+    return Refuse(events, kReadFileError);
   }
   if (chunk.id == kBootChunkId) {
     CopyBootHeader(chunk, block);
@@ -182,68 +182,68 @@ bool LoadBlock(WizardChannel& view, const ChunkSelection& selection, const Chunk
 
 bool DownloadWorker(WorkerFrame& frame) {
   Link& link = *frame.link;
-  Link::Turn turn = link.TakeTurn();
-  if (!frame.view->Attached()) {
-    return false;  // the front end went away while an earlier job held the line
+  Link::Turn turn;
+  if (!BeginJob(frame, turn)) {
+    return ReportFailure(frame, turn, Outcome::Cancelled);
   }
   frame.job.burnLength = 0;
+  frame.events.Report(StepBegun{JobStep::OpenPort});
   if (!ComOpen(link.Port(), frame.port)) {
-    return PostFailure(frame, turn, kOpenPortFailedStatus);
+    return ReportFailure(frame, turn, Outcome::PortNotOpened);
   }
-  if (ComTest(link, ProbeDots(*frame.view), CancelFlagOf(link)) != RC_SUCCESS) {
-    return PostFailureThenExplain(frame, turn, "serial port probe error!");
+  frame.events.Report(StepBegun{JobStep::Probe});
+  if (ComTest(link, ProbeTries(frame.events), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
+    return ReportFailureThenExplain(frame, turn, Outcome::ProbeFailed);
   }
   link.Sleep(kProbeToAddressPauseMs);
   // Nothing is written unless the copy is safe on the disk.
   if (frame.choice.backupPath && !BackUpFlash(frame)) {
-    return PostFailure(frame, turn, "Backup Failed!");
+    return ReportFailure(frame, turn, Outcome::BackupFailed);
   }
   if (!SendContents(frame, turn)) {
     return false;
   }
   if (!BurnImage(frame)) {
-    return PostFailure(frame, turn, "Burn Flash Failed!");
+    return ReportFailure(frame, turn, Outcome::BurnFailed);
   }
   if (frame.choice.verifyAfterBurn && !VerifyWritten(frame)) {
-    return PostFailure(frame, turn, "Verify Failed!");
+    return ReportFailure(frame, turn, Outcome::VerifyFailed);
   }
   EndJob(link, JobEnding::RebootAndClose, turn);
-  frame.view->Post(UM_DOWNLOAD_DONE, frame.job, "Success to Download.",
-                   "press \"Back\" to upgrade other.");
+  frame.events.Report(OutcomeOf(link, Outcome::Succeeded, frame.job));
   return true;
 }
 
 bool DownloadWholeImage(WorkerFrame& frame) {
-  WizardChannel& view = *frame.view;
+  JobEvents& events = frame.events;
   UpgradeJob& job = frame.job;
   std::optional<InputFile> file = InputFile::Open(frame.choice.imagePath);
   if (!file) {
-    return Refuse(view, kCannotOpenFile);
+    return Refuse(events, kCannotOpenFile);
   }
   const std::optional<uint32_t> start =
       WholeImageStart(job.targetInfo, frame.choice.includeBootloader);
   if (!start) {
-    return Refuse(view, kNoBootloaderEnd);
+    return Refuse(events, kNoBootloaderEnd);
   }
   if (file->Size() <= *start) {
-    return Refuse(view, kImageTooSmall);
+    return Refuse(events, kImageTooSmall);
   }
   const uint64_t size = file->Size() - *start;
   if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-    return Refuse(view, kNotEnoughMemory);
+    return Refuse(events, kNotEnoughMemory);
   }
   job.burnLength = static_cast<int32_t>(size);
   std::optional<std::vector<uint8_t>> buffer = Allocate(static_cast<size_t>(size), 0);
   if (!buffer) {
-    return Refuse(view, kNotEnoughMemory);
+    return Refuse(events, kNotEnoughMemory);
   }
   if (!file->ReadAt(*start, *buffer)) {
-    return Refuse(view, kReadFileError);
+    return Refuse(events, kReadFileError);
   }
-  const auto progress = [&view](int32_t percent) { view.SetDownloadProgress(percent); };
-  if (TransferRaw(*frame.link, buffer->data(), job.burnLength, progress,
-                  CancelFlagOf(*frame.link)) != RC_SUCCESS) {
-    return RefuseRecorded(*frame.link, *frame.view);
+  if (TransferRaw(*frame.link, buffer->data(), job.burnLength,
+                  PhaseReporter(events, Phase::Download), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
+    return RefuseRecorded(*frame.link, events);
   }
   KeepForVerify(frame, *start, std::move(*buffer));
   return true;
@@ -262,20 +262,20 @@ bool DownloadChunks(WorkerFrame& frame) {
     }
     const uint32_t offset = chunk.id == kZeroMoveChunkId ? 0 : chunk.nextOffset;
     if (MoveChunk(*frame.link, chunk.id, offset) != RC_SUCCESS) {
-      return RefuseRecorded(*frame.link, *frame.view);
+      return RefuseRecorded(*frame.link, frame.events);
     }
   }
   return true;
 }
 
 bool SendChunk(WorkerFrame& frame, int32_t index) {
-  WizardChannel& view = *frame.view;
+  JobEvents& events = frame.events;
   UpgradeJob& job = frame.job;
   const std::vector<ChunkSelection>& selections = frame.choice.selections;
   if (index < 0 || static_cast<uint32_t>(index) >= ChunkCount(job.targetInfo) ||
       static_cast<size_t>(index) >= selections.size() || !selections[index].path) {
     // The table and the choice disagree: there is no file to take this chunk from.
-    return Refuse(view, kCannotOpenFile);
+    return Refuse(events, kCannotOpenFile);
   }
   const ChunkSelection& selection = selections[index];
   const ChunkInfo& chunk = job.targetInfo.chunks[index];
@@ -286,20 +286,21 @@ bool SendChunk(WorkerFrame& frame, int32_t index) {
     block = Allocate(static_cast<size_t>(blockLength), kErasedByte);
   }
   if (!block) {
-    return Refuse(view, kNotEnoughMemory);
+    return Refuse(events, kNotEnoughMemory);
   }
-  if (!LoadBlock(view, selection, chunk, *block)) {
+  if (!LoadBlock(events, selection, chunk, *block)) {
     return false;
   }
   job.chunkBytes = static_cast<uint32_t>(blockLength);
   frame.link->Sleep(kBeforeChunkPauseMs);
-  const auto progress = [&view, &job](int32_t percent) {
-    view.SetDownloadProgress(static_cast<int32_t>(
+  const ProgressCallback report = PhaseReporter(events, Phase::Download);
+  const auto progress = [&report, &job](int32_t percent) {
+    report(static_cast<int32_t>(
         OverallChunkPercent(job.bytesDone, job.chunkBytes, job.bytesTotal, percent)));
   };
-  if (Transfer(*frame.link, block->data(), blockLength, progress, CancelFlagOf(*frame.link)) !=
+  if (Transfer(*frame.link, block->data(), blockLength, progress, CancelCheckOf(frame.stop)) !=
       RC_SUCCESS) {
-    return RefuseRecorded(*frame.link, *frame.view);
+    return RefuseRecorded(*frame.link, events);
   }
   job.bytesDone += static_cast<uint32_t>(blockLength);
   KeepForVerify(frame, ChunkAddress(job.targetInfo, static_cast<uint32_t>(index)),
@@ -323,10 +324,9 @@ void CopyBootHeader(const ChunkInfo& chunk, std::span<uint8_t> data) {
 }
 
 bool BurnImage(WorkerFrame& frame) {
-  WizardChannel& view = *frame.view;
-  const auto progress = [&view](int32_t percent) { view.SetBurnProgress(percent); };
-  if (Burn(*frame.link, frame.job.burnLength, progress) != RC_SUCCESS) {
-    return RefuseRecorded(*frame.link, *frame.view);
+  if (Burn(*frame.link, frame.job.burnLength, PhaseReporter(frame.events, Phase::Burn)) !=
+      RC_SUCCESS) {
+    return RefuseRecorded(*frame.link, frame.events);
   }
   return true;
 }
@@ -337,8 +337,4 @@ uint32_t OverallChunkPercent(uint32_t bytesDone, uint32_t chunkBytes, uint32_t b
     return 100;
   }
   return (bytesDone + static_cast<uint32_t>(percent) * chunkBytes / 100) * 100 / bytesTotal;
-}
-
-WorkerThread StartDownloadWorker(WorkerFrame frame) {
-  return WorkerThread::Start([frame = std::move(frame)]() mutable { DownloadWorker(frame); });
 }

@@ -7,11 +7,10 @@
 #include "protocol/target_info.h"
 #include "workflow/connect_worker.h"
 
-// The download-and-burn worker's procedure: connects again, keeps a copy of the flash first
-// when asked, sends the whole image or the chosen chunks (frame.choice) by what frame.job
-// holds of the target, has the target burn them, reads them back when asked, ends its job on
-// the line (the box rebooted, the port closed) and posts UM_DOWNLOAD_DONE or UM_DOWNLOAD_FAILED
-// with its texts. True after success.
+// The download-and-burn job: connects again, keeps a copy of the flash first when asked, sends
+// the whole image or the chosen chunks (frame.choice) by what frame.job holds of the target, has
+// the target burn them, reads them back when asked, ends its job on the line (the box rebooted,
+// the port closed) and reports its outcome. True after success.
 bool DownloadWorker(WorkerFrame& frame);
 
 // Sends the image file from address 0 (bootloader included) or from the end of the target's
@@ -43,6 +42,3 @@ bool BurnImage(WorkerFrame& frame);
 // each division truncating.
 uint32_t OverallChunkPercent(uint32_t bytesDone, uint32_t chunkBytes, uint32_t bytesTotal,
                              int32_t percent);
-
-// Starts DownloadWorker on its own thread.
-WorkerThread StartDownloadWorker(WorkerFrame frame);

@@ -22,14 +22,6 @@ platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_
   return {"COM" + std::to_string(comNumber), PortDevice(settings, comNumber), line};
 }
 
-void CancelJob(Link& link) {
-  link.SetCancelFlag(1);
-}
-
-void EndCancel(Link& link) {
-  link.SetCancelFlag(0);
-}
-
 platform::OpenFailure PortOpenFailure(Link& link) {
   return ComLastOpenFailure(link.Port());
 }

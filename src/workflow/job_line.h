@@ -26,16 +26,8 @@ void ApplyTransferFormat(Link& line, const UpgradeSettingsRecord& settings);
 platform::PortChoice ComPortChoice(const UpgradeSettingsRecord& settings, int32_t comNumber,
                                    const platform::LineSettings& line);
 
-// Asks the job running on the line to stop at its next check.
-void CancelJob(Link& link);
-// Lowers the line's cancel flag, once no job runs on it any more, for the jobs that follow.
-void EndCancel(Link& link);
-
 // Why the line's port did not open the last time, as the operating system put it.
 platform::OpenFailure PortOpenFailure(Link& link);
-
-// The status a connect or download shows when its port did not open.
-inline constexpr const char* kOpenPortFailedStatus = "Open Serail Port Failed";
 
 // Where a port that did not open is and why, with what usually helps:
 // "COM3 → /dev/ttyUSB0: Permission denied — add your user to ...".

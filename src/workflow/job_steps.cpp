@@ -7,9 +7,9 @@
 #include "errors/error_record.h"
 #include "protocol/commands.h"
 #include "serial/serial_port.h"
+#include "workflow/job_line.h"
 
 void EndJob(Link& link, JobEnding ending, Link::Turn& turn) {
-  link.SetCancelFlag(0);
   // Its result does not change what the user is told. A port that never opened has no box to
   // reboot.
   if (ending == JobEnding::RebootAndClose && link.Port().IsOpen()) {
@@ -26,21 +26,33 @@ MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {
                         icon};
 }
 
-bool Refuse(WizardChannel& view, const MessageBoxText& message) {
-  view.ShowMessage(message);
+bool Refuse(JobEvents& events, const MessageBoxText& message) {
+  events.Report(Notice{message});
   return false;
 }
 
-bool RefuseRecorded(Link& link, WizardChannel& view) {
-  return Refuse(view, RecordedFailure(link, MessageIcon::Warning));
+bool RefuseRecorded(Link& link, JobEvents& events) {
+  return Refuse(events, RecordedFailure(link, MessageIcon::Warning));
 }
 
-CancelCheck CancelFlagOf(Link& link) {
-  return [&link] { return link.GetCancelFlag(); };
+CancelCheck CancelCheckOf(std::stop_token stop) {
+  return [stop = std::move(stop)] { return stop.stop_requested() ? 1 : 0; };
 }
 
-ProgressCallback ProbeDots(WizardChannel& view) {
-  return [&view](int32_t /*tryNumber*/) { view.SetPortStatusText(view.PortStatusText() + "."); };
+ProgressCallback ProbeTries(JobEvents& events) {
+  return [&events](int32_t tryNumber) { events.Report(ProbeTry{tryNumber}); };
+}
+
+ProgressCallback PhaseReporter(JobEvents& events, Phase phase) {
+  return [&events, phase](int32_t percent) { events.Report(PhaseProgress{phase, percent}); };
+}
+
+JobOutcome OutcomeOf(Link& link, Outcome outcome, const UpgradeJob& job) {
+  JobOutcome result{outcome, JobFailure(link), std::nullopt, job};
+  if (outcome == Outcome::PortNotOpened) {
+    result.openFailure = PortOpenFailure(link);
+  }
+  return result;
 }
 
 std::optional<std::vector<uint8_t>> AllocateFlashBuffer() {

@@ -1,7 +1,6 @@
 #include "workflow/upload_job.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,11 +15,8 @@
 
 namespace {
 
-// Pacing of the panel's steps, so each shows long enough to be read.
-constexpr uint32_t kStartPauseMs = 300;
-constexpr uint32_t kAfterOpenPauseMs = 500;
-constexpr uint32_t kAfterProbePauseMs = 100;
-constexpr uint32_t kSaveStepPauseMs = 1200;
+// The pause between the probe and the flash information, as in a connect.
+constexpr uint32_t kProbeToInfoPauseMs = 100;
 
 constexpr FixedMessageBox kEnterFile{"Please enter file!", "Warning", MessageIcon::Warning};
 constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Warning", MessageIcon::Warning};
@@ -28,138 +24,134 @@ constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", Mes
 constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
-}  // namespace
+// How far an upload came, for its end.
+struct UploadRun {
+  Outcome outcome = Outcome::Cancelled;
+  bool madeOutput = false;  // the writability test made the output file
+};
 
-UploadJob::UploadJob(std::string outputPath, std::shared_ptr<Link> link, platform::PortChoice port,
-                     std::shared_ptr<UploadView> view)
-    : outputPath_(std::move(outputPath)),
-      link_(std::move(link)),
-      port_(std::move(port)),
-      view_(std::move(view)) {}
-
-void UploadJob::StartUpload() {
-  worker_ = WorkerThread::Start([upload = shared_from_this()] { UploadThread(upload); });
+// Fails the upload, telling message first when there is one.
+bool Fail(WorkerFrame& frame, UploadRun& run, Outcome failure,
+          const std::optional<MessageBoxText>& message) {
+  run.outcome = failure;
+  if (message) {
+    frame.events.Report(Notice{*message});
+  }
+  return false;
 }
 
-void UploadJob::Cancel() {
-  std::lock_guard lock(cancelMutex_);
-  cancelled_ = true;
-  if (!ended_) {
-    link_->SetCancelFlag(1);
-  }
+bool FailRecorded(WorkerFrame& frame, UploadRun& run, Outcome failure) {
+  return Fail(frame, run, failure, RecordedFailure(*frame.link, MessageIcon::None));
 }
 
-void UploadJob::ClearCancelFlagUnlessCancelled() {
-  std::lock_guard lock(cancelMutex_);
-  if (!cancelled_) {
-    link_->SetCancelFlag(0);
-  }
+// The port's failure to open, in the box's words first, then where and why.
+MessageBoxText PortNotOpenedMessage(WorkerFrame& frame) {
+  MessageBoxText box = kCannotOpenPort;
+  box.text.append("\n\n").append(
+      OpenFailureExplanation(frame.port.name, PortOpenFailure(*frame.link)));
+  return box;
 }
 
-void UploadJob::EndCancelling() {
-  std::lock_guard lock(cancelMutex_);
-  ended_ = true;
-  link_->SetCancelFlag(0);
-}
-
-bool UploadJob::Cancelled() {
-  std::lock_guard lock(cancelMutex_);
-  return cancelled_;
-}
-
-void UploadJob::UploadThread(const std::shared_ptr<UploadJob>& upload) {
-  const Link::Turn turn = upload->link_->TakeTurn();
-  upload->link_->Sleep(kStartPauseMs);
-  // An upload cancelled while it waited for its turn never starts.
-  const bool started = !upload->Cancelled();
-  const bool written = started && upload->RunUpload();
-  if (written) {
-    upload->ShowSaveStep();
-    upload->view_.ShowFinishButton();
-  } else if (started) {
-    ComClose(upload->link_->Port());
-    if (!upload->createdOutput_.empty()) {
-      platform::RemoveEmptyFile(upload->createdOutput_);
-    }
-  }
-  upload->EndCancelling();
-}
-
-bool UploadJob::RunUpload() {
-  ClearCancelFlagUnlessCancelled();
-  if (outputPath_.empty()) {
-    view_.ShowMessage(kEnterFile);
-    return false;
-  }
-  bool created = false;
-  if (!platform::CanWrite(outputPath_, created)) {
-    view_.ShowMessage(kCannotOpenFile);
-    outputPath_.clear();
-    return false;
-  }
-  if (created) {
-    createdOutput_ = outputPath_;
-  }
-  view_.ShowStep(UploadStep::OpenPort);
-  Link& link = *link_;
-  if (!ComOpen(link.Port(), port_)) {
-    // The box's own words first; where and why after them.
-    MessageBoxText box = kCannotOpenPort;
-    box.text.append("\n\n").append(OpenFailureExplanation(port_.name, PortOpenFailure(link)));
-    view_.ShowMessage(box);
-    return false;
-  }
-  view_.ShowStep(UploadStep::OpenPortFinished);
-  link.Sleep(kAfterOpenPauseMs);
-  view_.ShowStep(UploadStep::TestPort);
-  const CancelCheck cancelFlag = CancelFlagOf(link);
-  const int32_t probe = ComTest(link, nullptr, cancelFlag);
-  if (probe != RC_SUCCESS) {
-    if (probe != RC_USER_CANCELED) {
-      view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
-    }
-    return false;
-  }
-  view_.ShowStep(UploadStep::TestPortFinished);
-  link.Sleep(kAfterProbePauseMs);
-  if (ReadTargetInfo(link, flashInfo_) != RC_SUCCESS) {
-    view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
-    return false;
-  }
-  view_.ShowStep(UploadStep::StartUpload);
-  std::optional<std::vector<uint8_t>> buffer = AllocateFlashBuffer();
-  if (!buffer) {
-    view_.ShowMessage(kCannotAllocate);
-    return false;
-  }
-  int32_t length = 0;
-  const auto progress = [this](int32_t percent) { view_.SetUploadProgress(percent); };
-  if (Dump(link, *buffer, length, progress, cancelFlag, 0, 0) != RC_SUCCESS) {
-    if (link.GetCancelFlag() != 1) {
-      view_.ShowMessage(RecordedFailure(link, MessageIcon::None));
-    }
-    return false;
-  }
-  Reboot(link);
-  ComClose(link.Port());
-  const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
-  switch (platform::ReplaceContents(outputPath_, std::span(*buffer).first(count))) {
+bool SaveFile(WorkerFrame& frame, const std::string& outputPath, std::span<const uint8_t> bytes,
+              UploadRun& run) {
+  frame.events.Report(StepBegun{JobStep::SaveFile});
+  switch (platform::ReplaceContents(outputPath, bytes)) {
     case platform::WriteResult::NotOpened:
-      view_.ShowMessage(kCannotOpenFile);
-      outputPath_.clear();
-      return false;
+      return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
     case platform::WriteResult::NotWritten:
-      view_.ShowMessage(kCannotWriteFile);
-      return false;
+      return Fail(frame, run, Outcome::FileFailed, kCannotWriteFile);
     case platform::WriteResult::Written:
       break;
   }
-  view_.ShowStep(UploadStep::UploadFinished);
+  frame.events.Report(StepFinished{JobStep::SaveFile});
   return true;
 }
 
-void UploadJob::ShowSaveStep() {
-  view_.ShowStep(UploadStep::SaveData);
-  link_->Sleep(kSaveStepPauseMs);
-  view_.ShowStep(UploadStep::SaveDataFinished);
+// The flash into the buffer, then the box rebooted and the port closed.
+bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length, UploadRun& run) {
+  Link& link = *frame.link;
+  frame.events.Report(StepBegun{JobStep::Dump});
+  length = 0;
+  if (Dump(link, buffer, length, PhaseReporter(frame.events, Phase::Upload),
+           CancelCheckOf(frame.stop), 0, 0) != RC_SUCCESS) {
+    // A dump the user stopped needs no explaining.
+    if (frame.stop.stop_requested()) {
+      return Fail(frame, run, Outcome::Cancelled, std::nullopt);
+    }
+    return FailRecorded(frame, run, Outcome::DumpFailed);
+  }
+  Reboot(link);
+  ComClose(link.Port());
+  frame.events.Report(StepFinished{JobStep::Dump});
+  return true;
+}
+
+// Opens the port and finds the bootloader; a probe stopped by the user fails without a word.
+bool OpenAndProbeQuietly(WorkerFrame& frame, UploadRun& run) {
+  Link& link = *frame.link;
+  frame.events.Report(StepBegun{JobStep::OpenPort});
+  if (frame.stop.stop_requested()) {
+    return false;
+  }
+  if (!ComOpen(link.Port(), frame.port)) {
+    return Fail(frame, run, Outcome::PortNotOpened, PortNotOpenedMessage(frame));
+  }
+  frame.events.Report(StepFinished{JobStep::OpenPort});
+  frame.events.Report(StepBegun{JobStep::Probe});
+  const int32_t probe = ComTest(link, nullptr, CancelCheckOf(frame.stop));
+  if (probe == RC_USER_CANCELED) {
+    return Fail(frame, run, Outcome::Cancelled, std::nullopt);
+  }
+  if (probe != RC_SUCCESS) {
+    return FailRecorded(frame, run, Outcome::ProbeFailed);
+  }
+  frame.events.Report(StepFinished{JobStep::Probe});
+  return true;
+}
+
+// The job's steps after its turn: true when the file was written.
+bool RunUpload(WorkerFrame& frame, const std::string& outputPath, UploadRun& run) {
+  if (outputPath.empty()) {
+    return Fail(frame, run, Outcome::DumpFailed, kEnterFile);
+  }
+  if (!platform::CanWrite(outputPath, run.madeOutput)) {
+    return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
+  }
+  if (!OpenAndProbeQuietly(frame, run)) {
+    return false;
+  }
+  frame.link->Sleep(kProbeToInfoPauseMs);
+  if (ReadTargetInfo(*frame.link, frame.job.targetInfo) != RC_SUCCESS) {
+    // The flash information does not look at the stop token: its failure is told even to a
+    // user who has asked to stop.
+    return FailRecorded(frame, run, Outcome::InfoFailed);
+  }
+  std::optional<std::vector<uint8_t>> buffer = AllocateFlashBuffer();
+  if (!buffer) {
+    return Fail(frame, run, Outcome::DumpFailed, kCannotAllocate);
+  }
+  int32_t length = 0;
+  if (!DumpFlash(frame, *buffer, length, run)) {
+    return false;
+  }
+  const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
+  return SaveFile(frame, outputPath, std::span(*buffer).first(count), run);
+}
+
+}  // namespace
+
+bool UploadWorker(WorkerFrame& frame, const std::string& outputPath) {
+  Link& link = *frame.link;
+  Link::Turn turn;
+  UploadRun run;
+  const bool written = BeginJob(frame, turn) && RunUpload(frame, outputPath, run);
+  ComClose(link.Port());
+  if (!written && run.madeOutput) {
+    // The file the writability test made, not the user: a failed upload does not leave an
+    // empty file that looks like a dump.
+    platform::RemoveEmptyFile(outputPath);
+  }
+  turn.unlock();
+  frame.events.Report(OutcomeOf(link, written ? Outcome::Succeeded : run.outcome, frame.job));
+  return written;
 }

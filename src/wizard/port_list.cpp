@@ -1,4 +1,4 @@
-#include "workflow/port_list.h"
+#include "wizard/port_list.h"
 
 #include <algorithm>
 

@@ -1,10 +1,9 @@
-#include "workflow/wizard_pages.h"
+#include "wizard/wizard_pages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "resources/resource_ids.h"
 #include "workflow/job_line.h"
 
 namespace {
@@ -56,31 +55,17 @@ std::optional<WizardStep> FindWizardStep(WizardState state, WizardInput input) {
   return std::nullopt;
 }
 
-int32_t WizardPage(WizardState state) {
+WizardPage PageOf(WizardState state) {
   switch (state) {
     case PortPage:
-      return 0;
+      return WizardPage::Port;
     case ChunkPage:
-      return 1;
+      return WizardPage::Chunks;
     case ProgressPage:
     case DownloadFinished:
       break;
   }
-  return 2;
-}
-
-WizardInput InputOf(WorkerMessage message) {
-  switch (message) {
-    case UM_CONNECT_FAILED:
-      return ConnectFailed;
-    case UM_CONNECT_DONE:
-      return ConnectDone;
-    case UM_DOWNLOAD_FAILED:
-      return DownloadFailed;
-    case UM_DOWNLOAD_DONE:
-      break;
-  }
-  return DownloadDone;
+  return WizardPage::Progress;
 }
 
 WizardButtons ButtonsAfter(WizardAction action) {
@@ -157,14 +142,6 @@ std::optional<MessageBoxText> SelectionProblem(bool updateAllChunks, const std::
   return std::nullopt;
 }
 
-std::string ConnectFailureExplanation(const std::string& status, const std::string& portName,
-                                      Link& line) {
-  if (status != kOpenPortFailedStatus) {
-    return {};
-  }
-  return OpenFailureExplanation(portName, PortOpenFailure(line));
-}
-
 platform::PortChoice ListedPortChoice(const std::vector<PortListItem>& ports, int32_t portItem,
                                       int32_t baudItem, int32_t parityItem) {
   const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudItem)],
@@ -188,11 +165,4 @@ std::optional<UploadStep> StepUnderWay::TakeFailedMark() {
 
 std::string SavedFileText(const std::string& path) {
   return "Saved to " + path;
-}
-
-int32_t UploadStepControl(UploadStep step) {
-  // In the order the worker shows the steps.
-  constexpr std::array kStepControls = {kOpenPortStep, kOpenPortDone, kTestPortStep, kTestPortDone,
-                                        kUploadStep,   kUploadDone,   kSaveStep,     kSaveDone};
-  return kStepControls[static_cast<size_t>(step)];
 }

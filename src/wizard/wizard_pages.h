@@ -14,26 +14,20 @@
 #include "platform/port_choice.h"
 #include "protocol/link.h"
 #include "protocol/target_info.h"
-#include "workflow/port_list.h"
-#include "workflow/wizard_view.h"
+#include "wizard/port_list.h"
 
 // What every wizard front end does alike, whatever draws its windows: reading setting.txt, the
 // table that moves the frame between its pages and the buttons each move leaves live, the port
 // page's lists, the texts of bars and chunk list rows, and the upload panel's steps.
-
-// How long a closed wizard waits for its workers to stop at their next check before the program
-// ends without them. A probe, transfer or dump reaches its next check within a package's time,
-// and the reboot that ends a download takes a moment more. A burn has no check: a window closed
-// during one leaves the box to finish it on its own, unrebooted, once the limit has run out;
-// nor is a box that has gone silent waited for to the end of its poll budget. The program's end
-// then closes the port.
-inline constexpr std::chrono::milliseconds kWorkerStopLimit{5000};
 
 // The settings of the first setting.txt among places. Without a valid one the user is told
 // "Fail to Read setting.txt" and where it was looked for; when there was none at all, the user
 // is offered their own with safe defaults.
 std::optional<UpgradeSettingsRecord> ReadWizardSettings(DialogService& dialogs,
                                                         const std::vector<std::string>& places);
+
+// The wizard's pages, in the order "Next" goes through them.
+enum class WizardPage { Port, Chunks, Progress };
 
 // Where the wizard stands: the page shown, and on the progress page whether the download
 // succeeded ("Back" then returns to the port page).
@@ -63,10 +57,8 @@ struct WizardStep {
 
 // The row for an input in a state; nothing when the input does nothing there.
 std::optional<WizardStep> FindWizardStep(WizardState state, WizardInput input);
-// The page a state shows: 0 port page, 1 chunk page, 2 progress page.
-int32_t WizardPage(WizardState state);
-// The input a worker's final message is.
-WizardInput InputOf(WorkerMessage message);
+// The page a state shows.
+WizardPage PageOf(WizardState state);
 
 // The frame's buttons and the port page's "Dump" once an action has been carried out; nothing
 // leaves a button as it was. "Exit" is never disabled.
@@ -130,21 +122,26 @@ inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
 inline constexpr int32_t kFirstBaudItem = 12;
 inline constexpr int32_t kFirstParityItem = 1;
 
-// After a connect that failed, with the port page's status line: where and why the port did
-// not open when that is what failed; empty otherwise.
-std::string ConnectFailureExplanation(const std::string& status, const std::string& portName,
-                                      Link& line);
-
 // The port a job opens for the lists' positions (each inside its list), with one stop bit.
 platform::PortChoice ListedPortChoice(const std::vector<PortListItem>& ports, int32_t portItem,
                                       int32_t baudItem, int32_t parityItem);
 
-// The upload panel's steps in the order the worker shows them, and each one's control.
+// The steps of the upload panel, in the order it shows them; each step's "Finished" mark follows
+// it.
+enum class UploadStep {
+  OpenPort,  // "Open serial port"
+  OpenPortFinished,
+  TestPort,  // "Test serial port status"
+  TestPortFinished,
+  StartUpload,  // "Start uploading", with the upload bar shown at 0%
+  UploadFinished,
+  SaveData,  // "Save data ..."
+  SaveDataFinished,
+};
 inline constexpr std::array kUploadSteps = {UploadStep::OpenPort,    UploadStep::OpenPortFinished,
                                             UploadStep::TestPort,    UploadStep::TestPortFinished,
                                             UploadStep::StartUpload, UploadStep::UploadFinished,
                                             UploadStep::SaveData,    UploadStep::SaveDataFinished};
-int32_t UploadStepControl(UploadStep step);
 // Each step is followed by its mark: "Finished" as the panel's table has it, or "Failed" when a
 // failure's message box came while the step was under way.
 bool IsStepMark(UploadStep step);

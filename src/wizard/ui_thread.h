@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+// The workers' final messages to the wizard's frame; each toolkit posts them its own way.
+enum class FinalMessage { ConnectFailed, ConnectDone, DownloadFailed, DownloadDone };
+
+// The user-interface thread as a job's thread reaches it: the one thing a toolkit provides for
+// the presenters besides its widgets. Once the window has gone every call returns at once and
+// runs nothing, and whatever was still queued is dropped.
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  // Runs call on the user-interface thread and waits until it has run; false when the window
+  // went before or meanwhile. The call must hold copies of what it uses.
+  virtual bool Run(std::function<void()> call) = 0;
+  // Posts call as the final message and does not wait; false (and call dropped) once the window
+  // has gone.
+  virtual bool Post(FinalMessage message, std::function<void()> call) = 0;
+};
