@@ -87,7 +87,7 @@ double Timed(Operation operation, int32_t& result) {
 
 int Measure(const std::string& device) {
   Link link(platform::MakeSystemSerialDriver());
-  const CancelCheck cancel = [&link] { return link.GetCancelFlag(); };
+  const CancelCheck cancel = [] { return 0; };
   TargetInfo info{};
   if (!ComOpen(link.Port(), {"COM1", device, {kBaudRate, kParityEven, 1}}) ||
       ComTest(link, nullptr, cancel) != RC_SUCCESS || ReadTargetInfo(link, info) != RC_SUCCESS ||

@@ -72,6 +72,15 @@ inline constexpr std::array<int32_t, 8> kUploadStepControls = {
     kOpenPortStep, kOpenPortDone, kTestPortStep, kTestPortDone,
     kUploadStep,   kUploadDone,   kSaveStep,     kSaveDone};
 
+// The progress page's bars, each with the label that reads it: download, burn, verify.
+struct BarControls {
+  int32_t bar;
+  int32_t label;
+};
+inline constexpr std::array<BarControls, 3> kProgressBarControls = {
+    BarControls{kDownloadBar, kDownloadPercent}, BarControls{kBurnBar, kBurnPercent},
+    BarControls{kVerifyBar, kVerifyPercent}};
+
 // Commands of the chunk list's pop-up menu.
 enum MenuCommand : int32_t {
   kOpenFileCommand = 32771,

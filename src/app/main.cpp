@@ -6,6 +6,7 @@
 #include "ui/qt_dialog_service.h"
 #include "ui/upgrade_wizard.h"
 #include "version.h"
+#include "workflow/job_thread.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -35,6 +36,6 @@ int main(int argc, char** argv) {
   wizard->exec();
   // The window has gone and its running job was asked to stop: let it reboot the box and close
   // the port before the program ends.
-  wizard->WaitForWorkers(kWorkerStopLimit);
+  wizard->FinishJobs(kJobStopLimit);
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "ui_win32/win32_dialogs.h"
 #include "ui_win32/wizard_frame.h"
-#include "workflow/wizard_pages.h"
+#include "workflow/job_thread.h"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
@@ -21,6 +21,6 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   wizard->Run();
   // The window has gone and its running job was asked to stop: let it reboot the box and close
   // the port before the program ends.
-  wizard->WaitForWorkers(kWorkerStopLimit);
+  wizard->FinishJobs(kJobStopLimit);
   return 0;
 }

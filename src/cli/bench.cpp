@@ -60,6 +60,7 @@ class BoxReporter final : public Reporter {
                       .AddNumber("percent", percent));
   }
   void Status(const std::string& text) override { human_.Status(text); }
+  void ProbeTry(int32_t tryNumber) override { human_.ProbeTry(tryNumber); }
   void Line(const std::string& text) override { human_.Line(text); }
   void Message(const MessageBoxText& message) override {
     human_.Message(message);
@@ -225,7 +226,7 @@ Reporter& Bench::Human(size_t port) {
 }
 
 ExitStatus Bench::Run() {
-  InstallInterruptHandling(lines_);
+  const InterruptHandling interrupts;
   if (Several()) {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < ports_.size(); ++i) {

@@ -24,18 +24,13 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// A probe's status grows a dot a try; the board counts the tries instead, which keeps its lines
+// The board counts a probe's tries rather than drawing a dot for each, which keeps its lines
 // short.
-std::string ProbeState(const std::string& status) {
-  const size_t dots = status.size() - (status.find_last_not_of('.') + 1);
-  if (dots == 0 || dots == status.size()) {
-    return status;
+std::string ProbeState(std::string status, int32_t tryNumber) {
+  while (!status.empty() && status.back() == ' ') {
+    status.pop_back();
   }
-  std::string prefix = status.substr(0, status.size() - dots);
-  while (!prefix.empty() && prefix.back() == ' ') {
-    prefix.pop_back();
-  }
-  return prefix + " (try " + std::to_string(dots) + ")";
+  return status + " (try " + std::to_string(tryNumber) + ")";
 }
 
 }  // namespace
@@ -64,12 +59,17 @@ void BoardReporter::Progress(Phase phase, int32_t percent) {
 }
 
 void BoardReporter::Status(const std::string& text) {
-  const bool moreDots = GrewByDots(status_, text);
   status_ = text;
   phase_.reset();
   percent_ = -1;
   if (!text.empty()) {
-    board_.Show(port_, ProbeState(text), !moreDots);
+    board_.Show(port_, text, true);
+  }
+}
+
+void BoardReporter::ProbeTry(int32_t tryNumber) {
+  if (!status_.empty()) {
+    board_.Show(port_, ProbeState(status_, tryNumber), false);
   }
 }
 

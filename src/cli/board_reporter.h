@@ -20,6 +20,7 @@ class BoardReporter final : public Reporter {
 
   void Progress(Phase phase, int32_t percent) override;
   void Status(const std::string& text) override;
+  void ProbeTry(int32_t tryNumber) override;
   void Line(const std::string& text) override;
   void Message(const MessageBoxText& message) override;
   void Answer(const std::string& text) override { answers_ += text; }

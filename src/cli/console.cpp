@@ -72,16 +72,20 @@ void Console::Progress(Phase phase, int32_t percent) {
 
 void Console::Status(const std::string& text) {
   std::lock_guard lock(mutex_);
-  const bool moreDots = GrewByDots(status_, text);
-  if (!moreDots) {
-    EndOpenLine();
-  }
+  EndOpenLine();
   if (terminal_) {
     Redraw(ForTerminal(text));
-  } else if (!moreDots && !text.empty()) {
+  } else if (!text.empty()) {
     std::cerr << ForTerminal(text) << '\n';
   }
   status_ = text;
+}
+
+void Console::ProbeTry(int32_t tryNumber) {
+  std::lock_guard lock(mutex_);
+  if (terminal_ && tryNumber > 0) {
+    Redraw(ForTerminal(status_ + std::string(static_cast<size_t>(tryNumber), '.')));
+  }
 }
 
 void Console::Line(const std::string& text) {

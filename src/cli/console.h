@@ -18,8 +18,8 @@ std::string Hex(uint32_t value);
 
 // The terminal the tool reports on (standard error) when it runs on one port; answers go to
 // standard output unless asked otherwise. On a terminal a progress bar ("label [#####     ]  45%")
-// and the probe's dots are redrawn in place; otherwise each change worth reading is a line of its
-// own. Safe to use from the worker thread and the main thread.
+// and the probe's tries (a dot each) are redrawn in place; otherwise each change worth reading is
+// a line of its own. Safe to use from the worker thread and the main thread.
 class Console final : public Reporter {
  public:
   // answersOnStandardError: where answers go when standard output carries JSON lines.
@@ -27,6 +27,7 @@ class Console final : public Reporter {
 
   void Progress(Phase phase, int32_t percent) override;
   void Status(const std::string& text) override;
+  void ProbeTry(int32_t tryNumber) override;
   // Ends a bar or status redrawn in place first.
   void Line(const std::string& text) override;
   void Message(const MessageBoxText& message) override;

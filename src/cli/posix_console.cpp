@@ -4,7 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -15,19 +14,25 @@ namespace {
 constexpr int kInterruptedStatus = 130;
 constexpr size_t kDefaultWidth = 80;
 
-std::atomic<bool> interrupted{false};
+// Wakes the watch when the program no longer wants it.
+constexpr int kEndWatchSignal = SIGUSR1;
 
-void WaitForSignals(sigset_t signals, const std::vector<std::shared_ptr<Link>>& lines) {
+std::stop_source& Interrupts() {
+  static std::stop_source interrupts;
+  return interrupts;
+}
+
+void WatchSignals(sigset_t signals) {
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) {
       continue;
     }
-    if (interrupted.exchange(true)) {
-      _exit(kInterruptedStatus);
+    if (signal == kEndWatchSignal) {
+      return;
     }
-    for (const std::shared_ptr<Link>& line : lines) {
-      CancelJob(*line);
+    if (!Interrupts().request_stop()) {
+      _exit(kInterruptedStatus);  // the second time
     }
     constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
@@ -54,17 +59,32 @@ size_t TerminalWidth() {
   return size.ws_col;
 }
 
-void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines) {
+struct InterruptHandling::Watch {
+  std::thread thread;
+};
+
+InterruptHandling::InterruptHandling() : watch_(std::make_unique<Watch>()) {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, kEndWatchSignal}) {
+    sigaddset(&signals, signal);
+  }
+  // Every thread started from now on inherits the mask, so only the watch takes these signals.
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(WaitForSignals, signals, std::move(lines)).detach();
+  watch_->thread = std::thread(WatchSignals, signals);
+}
+
+InterruptHandling::~InterruptHandling() {
+  pthread_kill(watch_->thread.native_handle(), kEndWatchSignal);
+  watch_->thread.join();
+}
+
+std::stop_token InterruptToken() {
+  return Interrupts().get_token();
 }
 
 bool Interrupted() {
-  return interrupted.load();
+  return Interrupts().stop_requested();
 }
 
 }  // namespace cli

@@ -29,11 +29,6 @@ const char* PhaseKey(Phase phase) {
   return NamesOf(phase).key;
 }
 
-bool GrewByDots(const std::string& before, const std::string& now) {
-  return !before.empty() && now.starts_with(before) &&
-         now.find_first_not_of('.', before.size()) == std::string::npos;
-}
-
 std::string PlainLines(const std::string& text) {
   std::string plain;
   for (const char c : text) {

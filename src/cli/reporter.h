@@ -5,11 +5,9 @@
 #include <string>
 
 #include "image/dialog_service.h"
+#include "workflow/job_events.h"
 
 namespace cli {
-
-// The steps of a job that show a bar.
-enum class Phase { Backup, Download, Burn, Verify, Upload };
 
 // A bar's label, as the wizard's pages name the step.
 const char* PhaseLabel(Phase phase);
@@ -18,9 +16,6 @@ const char* PhaseKey(Phase phase);
 
 // Without a terminal a bar is a line each time it passes a tenth.
 inline constexpr int32_t kPlainLineStep = 10;
-
-// Whether a status text is the one before with more dots: a probe's next try.
-bool GrewByDots(const std::string& before, const std::string& now);
 
 // A message box's text as lines on a terminal: error texts come with Windows line ends.
 std::string PlainLines(const std::string& text);
@@ -47,8 +42,10 @@ class Reporter {
 
   // A bar: the step and how far it is.
   virtual void Progress(Phase phase, int32_t percent) = 0;
-  // A status text that may grow by appended dots while a probe runs.
+  // What the job is doing now.
   virtual void Status(const std::string& text) = 0;
+  // The probe's next try, under the status it runs with.
+  virtual void ProbeTry(int32_t tryNumber) = 0;
   // A line of its own.
   virtual void Line(const std::string& text) = 0;
   // A message box: its caption (the program's name when empty) and its text.

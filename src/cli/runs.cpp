@@ -6,16 +6,18 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "console.h"
-#include "console_views.h"
 #include "image/choose_chunk.h"
 #include "image/settings.h"
 #include "image/sha256.h"
+#include "job_report.h"
 #include "json.h"
 #include "system_console.h"
 #include "terminal_text.h"
 #include "workflow/changed_chunks.h"
+#include "workflow/connect_worker.h"
 #include "workflow/download_worker.h"
 #include "workflow/upload_job.h"
 
@@ -33,39 +35,30 @@ void NoteBox(Reporter& reporter, const TargetInfo& info) {
   reporter.Facts().protocolVersion = info.protocolVersion;
 }
 
-// The wizard's frame as the command line plays it: its workers, one after the other, on the
-// session's line.
-class ConsoleFrame {
- public:
-  explicit ConsoleFrame(const Session& session) : session_(session) {}
+// The session's line, port and stop token for a job that reports to events.
+WorkerFrame FrameFor(const Session& session, JobEvents& events, UpgradeJob job = {},
+                     ChunkChoice choice = {}) {
+  return {session.line, events, session.port, InterruptToken(), std::move(job), std::move(choice)};
+}
 
-  bool Connect() {
-    session_.reporter.Line("Connect to STB, Please Wait");
-    WorkerFrame frame{session_.line, channel_, session_.port, {}, {}};
-    const bool connected = ConnectWorker(frame);
-    job_ = frame.job;
-    if (connected) {
-      NoteBox(session_.reporter, job_.targetInfo);
-    }
-    return connected && !Interrupted();
+// Connects to the box on the session's port; what it learnt of the box, or nothing when the
+// connect failed or the user asked to stop meanwhile.
+std::optional<UpgradeJob> Connect(const Session& session) {
+  session.reporter.Line("Connect to STB, Please Wait");
+  JobReport report(session.reporter, session.port.name, ReportedJob::Connect);
+  WorkerFrame frame = FrameFor(session, report);
+  if (!ConnectWorker(frame) || Interrupted()) {
+    return std::nullopt;
   }
+  NoteBox(session.reporter, frame.job.targetInfo);
+  return frame.job;
+}
 
-  bool Download(ChunkChoice choice) {
-    // The download probes again; its dots go to the port's status line, shown here afresh.
-    view_->SetPortStatusText("Test serial port ");
-    WorkerFrame frame{session_.line, channel_, session_.port, job_, std::move(choice)};
-    return DownloadWorker(frame);
-  }
-
-  const UpgradeJob& Job() const { return job_; }
-
- private:
-  const Session& session_;
-  UpgradeJob job_;
-  std::shared_ptr<ConsoleWizardView> view_ =
-      std::make_shared<ConsoleWizardView>(session_.line, session_.port.name, session_.reporter);
-  std::shared_ptr<WizardChannel> channel_ = std::make_shared<WizardChannel>(view_);
-};
+bool Download(const Session& session, const UpgradeJob& connected, ChunkChoice choice) {
+  JobReport report(session.reporter, session.port.name, ReportedJob::Download);
+  WorkerFrame frame = FrameFor(session, report, connected, std::move(choice));
+  return DownloadWorker(frame);
+}
 
 std::string Text(const char (&field)[16]) {
   return {field, strnlen(field, sizeof(field))};
@@ -157,23 +150,11 @@ std::optional<std::vector<ChunkFile>> ParseChunkFiles(Reporter& reporter,
   return chunkFiles;
 }
 
-// The chunk page's list: every chunk but the masked ones, each item naming its chunk index.
-std::vector<int32_t> ListedChunks(const TargetInfo& info, const UpgradeSettingsRecord& settings) {
-  std::vector<int32_t> listed;
-  for (uint32_t i = 0; i < std::min(info.chunkCount, kMaxChunks); ++i) {
-    if (!IsMaskedChunk(settings, info.chunks[i].id)) {
-      listed.push_back(int32_t(i));
-    }
-  }
-  return listed;
-}
-
-// Chooses each file for its chunk the way "Open File" does; kSucceeded fills selections.
+// Takes each file for its chunk as the wizard's "Open File" does; kSucceeded fills selections.
 ExitStatus ChooseFiles(const UpgradeJob& job, const Session& session,
                        const std::vector<ChunkFile>& chunkFiles,
                        std::vector<ChunkSelection>& selections) {
   const TargetInfo& info = job.targetInfo;
-  const std::vector<int32_t> listed = ListedChunks(info, session.settings);
   Reporter& reporter = session.reporter;
   selections.assign(std::min(info.chunkCount, kMaxChunks), ChunkSelection{});
   for (const ChunkFile& chunkFile : chunkFiles) {
@@ -182,8 +163,8 @@ ExitStatus ChooseFiles(const UpgradeJob& job, const Session& session,
       Complain(reporter, "the target has no chunk '" + chunkFile.chunk + "'");
       return kRefused;
     }
-    const auto item = std::find(listed.begin(), listed.end(), int32_t(*index));
-    if (item == listed.end()) {
+    const ChunkInfo& chunk = info.chunks[*index];
+    if (IsMaskedChunk(session.settings, chunk.id)) {
       Complain(reporter,
                "chunk '" + chunkFile.chunk + "' is masked in setting.txt and is never written");
       return kRefused;
@@ -192,12 +173,12 @@ ExitStatus ChooseFiles(const UpgradeJob& job, const Session& session,
       Complain(reporter, "chunk '" + chunkFile.chunk + "' is given twice");
       return kRefused;
     }
-    ConsoleDialogs dialogs(chunkFile.file, reporter);
-    const ChunkListModel list{std::span(info.chunks, selections.size()), selections, listed,
-                              job.bootVersionText};
-    if (!ChooseChunkFile(int32_t(item - listed.begin()), list, dialogs)) {
+    const ChunkFileVerdict verdict = JudgeChunkFile(chunkFile.file, chunk, job.bootVersionText);
+    if (const auto* refusal = std::get_if<ChunkFileRefusal>(&verdict)) {
+      reporter.Message(RefusalMessage(*refusal));
       return kFailed;
     }
+    selections[*index] = std::get<ChunkSelection>(verdict);
   }
   return kSucceeded;
 }
@@ -236,11 +217,11 @@ std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job
 }  // namespace
 
 ExitStatus RunInfo(const Session& session) {
-  ConsoleFrame frame(session);
-  if (!frame.Connect()) {
+  const std::optional<UpgradeJob> connected = Connect(session);
+  if (!connected) {
     return kFailed;
   }
-  ReportChunkTable(session.reporter, frame.Job().targetInfo);
+  ReportChunkTable(session.reporter, connected->targetInfo);
   return kSucceeded;
 }
 
@@ -252,20 +233,20 @@ ExitStatus RunWrite(const Session& session, const std::string& image, bool inclu
              "refused");
     return kRefused;
   }
-  ConsoleFrame frame(session);
-  if (!frame.Connect()) {
+  const std::optional<UpgradeJob> connected = Connect(session);
+  if (!connected) {
     return kFailed;
   }
   session.reporter.Facts().sha256 = FileSha256(image);
   ChunkChoice choice{true, includeBootloader, image, {}, options.verify, options.backupPath};
   if (options.changedOnly) {
-    const std::optional<ChunkChoice> changed = ChangedOnly(session.reporter, frame.Job(), choice);
+    const std::optional<ChunkChoice> changed = ChangedOnly(session.reporter, *connected, choice);
     if (!changed) {
       return kSucceeded;  // the box already holds the image
     }
     choice = *changed;
   }
-  return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
+  return Download(session, *connected, std::move(choice)) ? kSucceeded : kFailed;
 }
 
 ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>& args,
@@ -274,34 +255,32 @@ ExitStatus RunWriteChunks(const Session& session, const std::vector<std::string>
   if (!chunkFiles) {
     return kRefused;
   }
-  ConsoleFrame frame(session);
-  if (!frame.Connect()) {
+  const std::optional<UpgradeJob> connected = Connect(session);
+  if (!connected) {
     return kFailed;
   }
   ChunkChoice choice{false, false, {}, {}, options.verify, options.backupPath};
-  if (const ExitStatus chosen = ChooseFiles(frame.Job(), session, *chunkFiles, choice.selections);
+  if (const ExitStatus chosen = ChooseFiles(*connected, session, *chunkFiles, choice.selections);
       chosen != kSucceeded) {
     return chosen;
   }
-  return frame.Download(std::move(choice)) ? kSucceeded : kFailed;
+  return Download(session, *connected, std::move(choice)) ? kSucceeded : kFailed;
 }
 
 ExitStatus RunDump(const Session& session, const std::string& file) {
-  auto view = std::make_shared<ConsoleUploadView>(session.reporter);
-  auto upload = std::make_shared<UploadJob>(file, session.line, session.port, view);
-  upload->StartUpload();
-  upload->Wait();
-  if (!view->Finished()) {
+  JobReport report(session.reporter, session.port.name, ReportedJob::Upload);
+  WorkerFrame frame = FrameFor(session, report);
+  if (!UploadWorker(frame, file)) {
     if (Interrupted()) {
       Complain(session.reporter, "upload cancelled; " + file + " is left as it was");
     }
     return kFailed;
   }
   RunFacts& facts = session.reporter.Facts();
-  NoteBox(session.reporter, upload->FlashInformation());
-  facts.file = upload->OutputPath();
-  facts.sha256 = FileSha256(upload->OutputPath());
-  session.reporter.Answer(upload->OutputPath() + "\n");
+  NoteBox(session.reporter, frame.job.targetInfo);
+  facts.file = file;
+  facts.sha256 = FileSha256(file);
+  session.reporter.Answer(file + "\n");
   return kSucceeded;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
-
-#include "workflow/job_line.h"
 
 // What the command line needs of the system's console, one implementation per system.
 namespace cli {
@@ -22,12 +21,24 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // The columns of the terminal on standard error; 80 when it does not say.
 size_t TerminalWidth();
 
-// Ctrl-C (or SIGTERM on Linux) cancels the jobs on the lines: a transfer, probe or dump stops at
-// its next check with its recorded error. A second one ends the program at once. On Windows,
-// closing the console cancels the jobs too, and the program has the few seconds the system
-// allows to end it. Call before any other thread starts.
-void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines);
+// While one lives, Ctrl-C (or SIGTERM on Linux) asks every job of the run to stop: a transfer,
+// probe or dump stops at its next check with its recorded error. A second one ends the program
+// at once. On Windows, closing the console stops the jobs too, and the program has the few
+// seconds the system allows to end it. Make it before any other thread starts.
+class InterruptHandling {
+ public:
+  InterruptHandling();
+  ~InterruptHandling();
+  InterruptHandling(const InterruptHandling&) = delete;
+  InterruptHandling& operator=(const InterruptHandling&) = delete;
 
+ private:
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+// The token every job of the run takes: stopped once the user has asked to stop.
+std::stop_token InterruptToken();
 // Whether the user has asked to stop; a run takes no further step after that.
 bool Interrupted();
 

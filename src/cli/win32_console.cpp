@@ -2,7 +2,6 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,16 +17,12 @@ constexpr UINT kInterruptedStatus = 130;
 constexpr DWORD kCloseGraceMs = 4000;
 constexpr size_t kDefaultWidth = 80;
 
-std::atomic<bool> interrupted{false};
-// The lines the console's handler cancels; set once, before any job starts.
-std::vector<std::shared_ptr<Link>> interruptedLines;
 UINT userCodePage = 0;
 bool terminal = false;
 
-void CancelJobs() {
-  for (const std::shared_ptr<Link>& line : interruptedLines) {
-    CancelJob(*line);
-  }
+std::stop_source& Interrupts() {
+  static std::stop_source interrupts;
+  return interrupts;
 }
 
 void RestoreCodePage() {
@@ -39,17 +34,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The program ends when this returns: the job stops meanwhile, and the end of the run ends
     // the program earlier.
-    CancelJobs();
+    Interrupts().request_stop();
     Sleep(kCloseGraceMs);
     return TRUE;
   }
-  if (interrupted.exchange(true)) {
-    // At once, without the runtime's clean-up, which could wait for a lock a stopped thread
-    // held.
+  if (!Interrupts().request_stop()) {
+    // The second time: at once, without the runtime's clean-up, which could wait for a lock a
+    // stopped thread held.
     RestoreCodePage();
     TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
   }
-  CancelJobs();
   constexpr char kNote[] = "\nstopping at the next check; press Ctrl-C again to quit at once\n";
   std::fputs(kNote, stderr);
   return TRUE;
@@ -94,13 +88,23 @@ size_t TerminalWidth() {
   return size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
 }
 
-void InstallInterruptHandling(std::vector<std::shared_ptr<Link>> lines) {
-  interruptedLines = std::move(lines);
+// The system calls the handler on threads of its own.
+struct InterruptHandling::Watch {};
+
+InterruptHandling::InterruptHandling() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+InterruptHandling::~InterruptHandling() {
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+}
+
+std::stop_token InterruptToken() {
+  return Interrupts().get_token();
+}
+
 bool Interrupted() {
-  return interrupted.load();
+  return Interrupts().stop_requested();
 }
 
 }  // namespace cli

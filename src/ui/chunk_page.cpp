@@ -9,11 +9,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "image/choose_chunk.h"
-#include "image/settings.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "workflow/wizard_pages.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 
@@ -38,95 +36,83 @@ QString PathText(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string PathFromText(const QString& text) {
-  return QFile::encodeName(text).toStdString();
-}
-
 }  // namespace
 
-ChunkPage::ChunkPage(QWidget& parent, DialogService& dialogs, const UpgradeSettingsRecord& settings)
+ChunkPage::ChunkPage(QWidget& parent)
     : QFrame(&parent),
-      dialogs_(dialogs),
-      settings_(settings),
       controls_(kChunkPageTemplate, *this, SinkPage(*this)),
       icons_(LoadChunkIcons()) {
   auto& list = List();
   list.setHeaderLabels({QStringLiteral("Item")});
   list.setColumnWidth(0, kListColumnWidth);
   list.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&list, &QTreeWidget::customContextMenuRequested, this, &ChunkPage::OnListContextMenu);
-  connect(&list, &QTreeWidget::itemDoubleClicked, this, [this] { OnOpenFile(); });
+}
+
+void ChunkPage::Wire(ChunkPagePresenter& chunks) {
+  auto& list = List();
+  connect(&list, &QTreeWidget::customContextMenuRequested, this,
+          [this, &chunks] { ShowMenu(chunks); });
+  connect(&list, &QTreeWidget::itemDoubleClicked, this,
+          [this, &chunks] { chunks.OnOpenFile(SelectedItem()); });
   connect(&controls_.Get<QCheckBox>(kUpdateAllBox), &QCheckBox::clicked, this,
-          &ChunkPage::OnUpdateAllClicked);
+          [&chunks](bool ticked) { chunks.OnUpdateAllClicked(ticked); });
+  connect(&controls_.Get<QCheckBox>(kIncludeBootBox), &QCheckBox::clicked, this,
+          [&chunks](bool ticked) { chunks.OnIncludeBootClicked(ticked); });
+  connect(&controls_.Get<QCheckBox>(kVerifyBox), &QCheckBox::clicked, this,
+          [&chunks](bool ticked) { chunks.OnVerifyClicked(ticked); });
   connect(&controls_.Get<QPushButton>(kBrowseButton), &QPushButton::clicked, this,
-          &ChunkPage::OnBrowse);
-  auto& verify = controls_.Get<QCheckBox>(kVerifyBox);
-  verify.setChecked(settings_.verifyAfterBurn);
-  // Remembered for the next time; a file that can not be rewritten only forgets it.
-  connect(&verify, &QCheckBox::clicked, this,
-          [this](bool ticked) { SaveVerifySetting(settings_.path, ticked); });
+          [&chunks] { chunks.OnBrowse(); });
 }
 
 QTreeWidget& ChunkPage::List() const {
   return controls_.Get<QTreeWidget>(kChunkList);
 }
 
-QString ChunkPage::ChunkText(int32_t index) const {
-  return LatinText(ChunkName(chunks_[index]));
+void ChunkPage::SetItem(QTreeWidgetItem& shown, const ChunkListItem& item) const {
+  QString text = LatinText(item.name);
+  if (item.file) {
+    text += LatinText(std::string(kChosenChunkSeparator)) + PathText(*item.file);
+  }
+  shown.setText(0, text);
+  shown.setIcon(0, icons_[item.file ? kFileChosenImage : kNoFileImage]);
+  shown.setData(0, Qt::UserRole, item.index);
 }
 
-bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
-                              const BootVersionText& bootVersion) {
-  chunks_ = nullptr;
-  chunkCount_ = 0;
-  selections_.clear();
-  if (chunks == nullptr || count <= 0) {
-    return false;
-  }
-  chunks_ = chunks;
-  chunkCount_ = count;
-  bootVersion_ = bootVersion;
-  selections_.resize(static_cast<size_t>(count));
-  auto& bootBox = controls_.Get<QCheckBox>(kIncludeBootBox);
-  bootBox.setVisible(settings_.includeBootOption != 0);
-  if (settings_.includeBootOption == 0) {
-    bootBox.setChecked(false);
-  }
+void ChunkPage::ShowChunks(const std::vector<ChunkListItem>& items) {
   auto& list = List();
   list.clear();
-  for (const ChunkRow& row : ChunkRows(chunks, count, settings_)) {
-    auto* item = new QTreeWidgetItem(&list, {LatinText(row.name)});
-    item->setIcon(0, icons_[kNoFileImage]);
-    item->setData(0, Qt::UserRole, row.index);
+  for (const ChunkListItem& item : items) {
+    SetItem(*new QTreeWidgetItem(&list), item);
   }
   // A list refilled after a reconnect starts at its first chunk, not where the last one was.
   list.scrollToTop();
-  return true;
 }
 
-void ChunkPage::SetItemChosen(int32_t position, bool chosen) {
-  QTreeWidgetItem* item = List().topLevelItem(position);
-  if (item == nullptr) {
-    return;
+void ChunkPage::ShowChunk(int32_t position, const ChunkListItem& item) {
+  if (QTreeWidgetItem* shown = List().topLevelItem(position)) {
+    SetItem(*shown, item);
   }
-  const int32_t index = item->data(0, Qt::UserRole).toInt();
-  if (selections_.empty() || index < 0 || index >= chunkCount_) {
-    return;
-  }
-  ChunkSelection& selection = selections_[static_cast<size_t>(index)];
-  if (chosen) {
-    item->setIcon(0, icons_[kFileChosenImage]);
-    item->setText(0, ChunkText(index) + LatinText(std::string(kChosenChunkSeparator)) +
-                         PathText(selection.path.value_or("")));
-    return;
-  }
-  item->setIcon(0, icons_[kNoFileImage]);
-  item->setText(0, ChunkText(index));
-  if (selection.path) {
-    selection.path.reset();
-    selection.offset = 0;
-    selection.length = 0;
-  }
+}
+
+void ChunkPage::ShowWholeImageMode(bool wholeImage) {
+  controls_.Get<QCheckBox>(kUpdateAllBox).setChecked(wholeImage);
+  List().setEnabled(!wholeImage);
+  controls_.Find(kBrowseButton)->setEnabled(wholeImage);
+  controls_.Find(kIncludeBootBox)->setEnabled(wholeImage);
+}
+
+void ChunkPage::ShowIncludeBootBox(bool shown, bool ticked) {
+  auto& box = controls_.Get<QCheckBox>(kIncludeBootBox);
+  box.setVisible(shown);
+  box.setChecked(ticked);
+}
+
+void ChunkPage::ShowImagePath(const std::string& path) {
+  controls_.Get<QLineEdit>(kImagePathField).setText(PathText(path));
+}
+
+void ChunkPage::TickVerify(bool ticked) {
+  controls_.Get<QCheckBox>(kVerifyBox).setChecked(ticked);
 }
 
 int32_t ChunkPage::SelectedItem() const {
@@ -135,85 +121,25 @@ int32_t ChunkPage::SelectedItem() const {
   if (selected.isEmpty()) {
     return -1;
   }
-  const int position = list.indexOfTopLevelItem(selected.constFirst());
-  return position >= 0 && position < list.topLevelItemCount() ? position : -1;
+  return list.indexOfTopLevelItem(selected.constFirst());
 }
 
-bool ChunkPage::ValidateSelection() {
-  updateAllChunks_ = controls_.Get<QCheckBox>(kUpdateAllBox).isChecked();
-  includeBootloader_ = controls_.Get<QCheckBox>(kIncludeBootBox).isChecked();
-  imagePath_ = PathFromText(controls_.Get<QLineEdit>(kImagePathField).text());
-  if (const std::optional<MessageBoxText> problem =
-          SelectionProblem(updateAllChunks_, imagePath_, selections_)) {
-    dialogs_.ShowMessage(*problem);
-    return false;
-  }
-  return true;
-}
-
-ChunkChoice ChunkPage::Choice() const {
-  return ChunkChoice{updateAllChunks_, includeBootloader_, imagePath_, selections_,
-                     controls_.Get<QCheckBox>(kVerifyBox).isChecked()};
-}
-
-std::vector<int32_t> ChunkPage::ItemChunkIndices() const {
-  const auto& list = List();
-  std::vector<int32_t> indices;
-  for (int position = 0; position < list.topLevelItemCount(); ++position) {
-    indices.push_back(list.topLevelItem(position)->data(0, Qt::UserRole).toInt());
-  }
-  return indices;
-}
-
-void ChunkPage::OnOpenFile() {
+void ChunkPage::ShowMenu(ChunkPagePresenter& chunks) {
   const int32_t position = SelectedItem();
   if (position == -1) {
-    return;
-  }
-  const std::vector<int32_t> indices = ItemChunkIndices();
-  const ChunkListModel model{std::span<const ChunkInfo>(chunks_, static_cast<size_t>(chunkCount_)),
-                             selections_, indices, bootVersion_};
-  if (ChooseChunkFile(position, model, dialogs_)) {
-    SetItemChosen(position, true);
-  }
-}
-
-void ChunkPage::OnCancelSelect() {
-  const int32_t position = SelectedItem();
-  if (position != -1) {
-    SetItemChosen(position, false);
-  }
-}
-
-void ChunkPage::OnMenuCommand(int32_t command) {
-  if (command == kOpenFileCommand) {
-    OnOpenFile();
-  } else if (command == kCancelSelectCommand) {
-    OnCancelSelect();
-  }
-}
-
-void ChunkPage::OnListContextMenu(const QPoint& /*at*/) {
-  if (SelectedItem() == -1) {
     return;
   }
   QMenu menu(this);
   for (const MenuEntry& entry : kChunkMenu) {
     menu.addAction(QString::fromLatin1(entry.text))->setData(entry.command);
   }
-  if (const QAction* chosen = menu.exec(QCursor::pos())) {
-    OnMenuCommand(chosen->data().toInt());
+  const QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen == nullptr) {
+    return;
   }
-}
-
-void ChunkPage::OnUpdateAllClicked(bool ticked) {
-  List().setEnabled(!ticked);
-  controls_.Find(kBrowseButton)->setEnabled(ticked);
-  controls_.Find(kIncludeBootBox)->setEnabled(ticked);
-}
-
-void ChunkPage::OnBrowse() {
-  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, kImageFileTitle)) {
-    controls_.Get<QLineEdit>(kImagePathField).setText(PathText(*path));
+  if (chosen->data().toInt() == kOpenFileCommand) {
+    chunks.OnOpenFile(position);
+  } else if (chosen->data().toInt() == kCancelSelectCommand) {
+    chunks.OnCancelSelect(position);
   }
 }

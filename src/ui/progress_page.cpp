@@ -9,51 +9,28 @@
 
 ProgressPage::ProgressPage(QWidget& parent)
     : QFrame(&parent), controls_(kProgressPageTemplate, *this, SinkPage(*this)) {
-  for (const int32_t id : {kDownloadPercent, kBurnPercent, kVerifyPercent}) {
-    MakeRoomForWidestPercent(controls_.Get<QLabel>(id));
+  for (const BarControls& bar : kProgressBarControls) {
+    controls_.Get<QProgressBar>(bar.bar).setRange(0, 100);
+    MakeRoomForWidestPercent(controls_.Get<QLabel>(bar.label));
   }
 }
 
-void ProgressPage::ResetProgress(bool verify) {
-  for (const auto& [bar, label] :
-       {std::pair{kDownloadBar, kDownloadPercent}, std::pair{kBurnBar, kBurnPercent},
-        std::pair{kVerifyBar, kVerifyPercent}}) {
-    auto& progress = controls_.Get<QProgressBar>(bar);
-    auto& percent = controls_.Get<QLabel>(label);
-    progress.show();
-    progress.setRange(0, 100);
-    percent.show();
-    ShowPercent(progress, percent, 0);
-  }
+void ProgressPage::ShowProgress(ProgressBar bar, int32_t percent) {
+  const BarControls& controls = kProgressBarControls[static_cast<size_t>(bar)];
+  ShowPercent(controls_.Get<QProgressBar>(controls.bar), controls_.Get<QLabel>(controls.label),
+              percent);
+}
+
+void ProgressPage::ShowVerifyBar(bool shown) {
   for (const int32_t id : {kVerifyTitle, kVerifyBar, kVerifyPercent}) {
-    controls_.Find(id)->setVisible(verify);
+    controls_.Find(id)->setVisible(shown);
   }
-  SetMessageLine1("");
-  SetMessageLine2("");
 }
 
-void ProgressPage::SetDownloadProgress(int32_t percent) {
-  ShowPercent(controls_.Get<QProgressBar>(kDownloadBar), controls_.Get<QLabel>(kDownloadPercent),
-              percent);
-}
-
-void ProgressPage::SetBurnProgress(int32_t percent) {
-  ShowPercent(controls_.Get<QProgressBar>(kBurnBar), controls_.Get<QLabel>(kBurnPercent), percent);
-}
-
-void ProgressPage::SetVerifyProgress(int32_t percent) {
-  ShowPercent(controls_.Get<QProgressBar>(kVerifyBar), controls_.Get<QLabel>(kVerifyPercent),
-              percent);
-}
-
-void ProgressPage::SetBackupProgress(int32_t percent) {
-  SetMessageLine2(BackupProgressText(percent));
-}
-
-void ProgressPage::SetMessageLine1(const std::string& text) {
+void ProgressPage::ShowMessageLine1(const std::string& text) {
   controls_.Get<QLabel>(kMessageLine1).setText(QString::fromStdString(text));
 }
 
-void ProgressPage::SetMessageLine2(const std::string& text) {
+void ProgressPage::ShowMessageLine2(const std::string& text) {
   controls_.Get<QLabel>(kMessageLine2).setText(QString::fromStdString(text));
 }

@@ -1,13 +1,10 @@
 #include "ui_win32/chunk_page.h"
 
-#include <span>
-
-#include "image/choose_chunk.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "ui_win32/picture_resources.h"
 #include "ui_win32/wide_text.h"
-#include "workflow/wizard_pages.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 
@@ -29,12 +26,16 @@ HIMAGELIST LoadChunkIcons() {
   return icons;
 }
 
+void Tick(HWND page, int32_t box, bool ticked) {
+  CheckDlgButton(page, box, ticked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 }  // namespace
 
-ChunkPage::ChunkPage(DialogService& dialogs, const UpgradeSettingsRecord& settings)
-    : DialogWindow(kChunkPageTemplate), dialogs_(dialogs), settings_(settings) {}
+ChunkPage::ChunkPage() : DialogWindow(kChunkPageTemplate) {}
 
-void ChunkPage::Create(HWND frame) {
+void ChunkPage::Create(HWND frame, ChunkPagePresenter& chunks) {
+  chunks_ = &chunks;
   CreateChild(frame, WS_EX_CLIENTEDGE);
 }
 
@@ -49,91 +50,52 @@ void ChunkPage::SetUpList() {
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   // The list destroys its image list with itself.
   SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(LoadChunkIcons()));
-  CheckDlgButton(Window(), kVerifyBox, settings_.verifyAfterBurn ? BST_CHECKED : BST_UNCHECKED);
 }
 
-std::wstring ChunkPage::ChunkText(int32_t index) const {
-  return WidenLatin1(ChunkName(chunks_[index]));
+void ChunkPage::SetItem(UINT message, int32_t position, const ChunkListItem& item) {
+  std::wstring text = WidenLatin1(item.name);
+  if (item.file) {
+    text += Widen(kChosenChunkSeparator) + Widen(*item.file);
+  }
+  LVITEMW shown{};
+  shown.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  shown.iItem = position;
+  shown.pszText = text.data();
+  shown.iImage = item.file ? kFileChosenImage : kNoFileImage;
+  shown.lParam = item.index;
+  SendMessageW(Control(kChunkList), message, 0, reinterpret_cast<LPARAM>(&shown));
 }
 
-bool ChunkPage::FillChunkList(const ChunkInfo* chunks, int32_t count,
-                              const BootVersionText& bootVersion) {
-  chunks_ = nullptr;
-  chunkCount_ = 0;
-  selections_.clear();
-  if (chunks == nullptr || count <= 0) {
-    return false;
-  }
-  chunks_ = chunks;
-  chunkCount_ = count;
-  bootVersion_ = bootVersion;
-  selections_.resize(static_cast<size_t>(count));
-  Show(kIncludeBootBox, settings_.includeBootOption != 0);
-  if (settings_.includeBootOption == 0) {
-    CheckDlgButton(Window(), kIncludeBootBox, BST_UNCHECKED);
-  }
-  const HWND list = Control(kChunkList);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+void ChunkPage::ShowChunks(const std::vector<ChunkListItem>& items) {
+  SendMessageW(Control(kChunkList), LVM_DELETEALLITEMS, 0, 0);
   int32_t position = 0;
-  for (const ChunkRow& row : ChunkRows(chunks, count, settings_)) {
-    std::wstring text = WidenLatin1(row.name);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = position++;
-    item.pszText = text.data();
-    item.iImage = kNoFileImage;
-    item.lParam = row.index;
-    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  for (const ChunkListItem& item : items) {
+    SetItem(LVM_INSERTITEMW, position++, item);
   }
-  return true;
 }
 
-void ChunkPage::SetItem(int32_t position, const std::wstring& text, int32_t image) {
-  std::wstring shown = text;
-  LVITEMW item{};
-  item.mask = LVIF_TEXT | LVIF_IMAGE;
-  item.iItem = position;
-  item.pszText = shown.data();
-  item.iImage = image;
-  SendMessageW(Control(kChunkList), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+void ChunkPage::ShowChunk(int32_t position, const ChunkListItem& item) {
+  SetItem(LVM_SETITEMW, position, item);
 }
 
-std::vector<int32_t> ChunkPage::ItemChunkIndices() const {
-  const HWND list = Control(kChunkList);
-  const auto count = static_cast<int32_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  std::vector<int32_t> indices;
-  for (int32_t position = 0; position < count; ++position) {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = position;
-    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    indices.push_back(static_cast<int32_t>(item.lParam));
-  }
-  return indices;
+void ChunkPage::ShowWholeImageMode(bool wholeImage) {
+  Tick(Window(), kUpdateAllBox, wholeImage);
+  Enable(kChunkList, !wholeImage);
+  Enable(kBrowseButton, wholeImage);
+  Enable(kIncludeBootBox, wholeImage);
 }
 
-void ChunkPage::SetItemChosen(int32_t position, bool chosen) {
-  const std::vector<int32_t> indices = ItemChunkIndices();
-  if (position < 0 || static_cast<size_t>(position) >= indices.size()) {
-    return;
-  }
-  const int32_t index = indices[static_cast<size_t>(position)];
-  if (selections_.empty() || index < 0 || index >= chunkCount_) {
-    return;
-  }
-  ChunkSelection& selection = selections_[static_cast<size_t>(index)];
-  if (chosen) {
-    SetItem(position,
-            ChunkText(index) + Widen(kChosenChunkSeparator) + Widen(selection.path.value_or("")),
-            kFileChosenImage);
-    return;
-  }
-  SetItem(position, ChunkText(index), kNoFileImage);
-  if (selection.path) {
-    selection.path.reset();
-    selection.offset = 0;
-    selection.length = 0;
-  }
+void ChunkPage::ShowIncludeBootBox(bool shown, bool ticked) {
+  Show(kIncludeBootBox, shown);
+  Tick(Window(), kIncludeBootBox, ticked);
+}
+
+void ChunkPage::ShowImagePath(const std::string& path) {
+  SetText(kImagePathField, path);
+}
+
+void ChunkPage::TickVerify(bool ticked) {
+  Tick(Window(), kVerifyBox, ticked);
 }
 
 int32_t ChunkPage::SelectedItem() const {
@@ -142,56 +104,6 @@ int32_t ChunkPage::SelectedItem() const {
       SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   const auto count = static_cast<int32_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   return position >= 0 && position < count ? position : -1;
-}
-
-bool ChunkPage::ValidateSelection() {
-  updateAllChunks_ = Checked(kUpdateAllBox);
-  includeBootloader_ = Checked(kIncludeBootBox);
-  imagePath_ = Text(kImagePathField);
-  if (const std::optional<MessageBoxText> problem =
-          SelectionProblem(updateAllChunks_, imagePath_, selections_)) {
-    dialogs_.ShowMessage(*problem);
-    return false;
-  }
-  return true;
-}
-
-ChunkChoice ChunkPage::Choice() const {
-  return ChunkChoice{updateAllChunks_, includeBootloader_, imagePath_, selections_,
-                     Checked(kVerifyBox)};
-}
-
-void ChunkPage::OnOpenFile() {
-  const int32_t position = SelectedItem();
-  if (position == -1) {
-    return;
-  }
-  const std::vector<int32_t> indices = ItemChunkIndices();
-  const ChunkListModel model{std::span<const ChunkInfo>(chunks_, static_cast<size_t>(chunkCount_)),
-                             selections_, indices, bootVersion_};
-  if (ChooseChunkFile(position, model, dialogs_)) {
-    SetItemChosen(position, true);
-  }
-}
-
-void ChunkPage::OnCancelSelect() {
-  const int32_t position = SelectedItem();
-  if (position != -1) {
-    SetItemChosen(position, false);
-  }
-}
-
-void ChunkPage::OnBrowse() {
-  if (const auto path = dialogs_.AskOpenFile(kImageFileFilter, kImageFileTitle)) {
-    SetText(kImagePathField, *path);
-  }
-}
-
-void ChunkPage::OnUpdateAllClicked() {
-  const bool ticked = Checked(kUpdateAllBox);
-  Enable(kChunkList, !ticked);
-  Enable(kBrowseButton, ticked);
-  Enable(kIncludeBootBox, ticked);
 }
 
 void ChunkPage::ShowMenu() {
@@ -214,7 +126,7 @@ bool ChunkPage::OnListNotification(const NMHDR& notification) {
     return true;
   }
   if (notification.code == NM_DBLCLK) {
-    OnOpenFile();
+    chunks_->OnOpenFile(SelectedItem());
     return true;
   }
   return false;
@@ -223,20 +135,22 @@ bool ChunkPage::OnListNotification(const NMHDR& notification) {
 void ChunkPage::OnCommand(int32_t id) {
   switch (id) {
     case kOpenFileCommand:
-      OnOpenFile();
+      chunks_->OnOpenFile(SelectedItem());
       break;
     case kCancelSelectCommand:
-      OnCancelSelect();
+      chunks_->OnCancelSelect(SelectedItem());
       break;
     case kUpdateAllBox:
-      OnUpdateAllClicked();
+      chunks_->OnUpdateAllClicked(Checked(kUpdateAllBox));
       break;
-    case kBrowseButton:
-      OnBrowse();
+    case kIncludeBootBox:
+      chunks_->OnIncludeBootClicked(Checked(kIncludeBootBox));
       break;
     case kVerifyBox:
-      // Remembered for the next time; a file that can not be rewritten only forgets it.
-      SaveVerifySetting(settings_.path, Checked(kVerifyBox));
+      chunks_->OnVerifyClicked(Checked(kVerifyBox));
+      break;
+    case kBrowseButton:
+      chunks_->OnBrowse();
       break;
     default:
       break;

@@ -4,7 +4,7 @@
 
 #include "ui_win32/dialog_template_win32.h"
 #include "ui_win32/wide_text.h"
-#include "workflow/wizard_pages.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 

@@ -6,124 +6,77 @@
 
 namespace {
 
-void AddItem(HWND list, const std::string& text) {
-  SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-}
-
-void Select(HWND list, int32_t item) {
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+void FillList(HWND list, const std::vector<std::string>& items, int32_t chosen) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  for (const std::string& item : items) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  }
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
 }
 
 }  // namespace
 
-PortPage::PortPage(DialogService& dialogs, const UpgradeSettingsRecord& settings,
-                   std::shared_ptr<Link> line, std::shared_ptr<WindowGate> gate)
-    : DialogWindow(kPortPageTemplate),
-      dialogs_(dialogs),
-      settings_(settings),
-      line_(std::move(line)),
-      panel_(dialogs, std::move(gate), [this] { RestoreAfterUpload(); }) {}
+PortPage::PortPage() : DialogWindow(kPortPageTemplate) {}
 
-void PortPage::Create(HWND frame, HWND next) {
-  next_ = next;
+void PortPage::Create(HWND frame, WizardPresenter& wizard) {
+  wizard_ = &wizard;
   CreateChild(frame, WS_EX_CLIENTEDGE);
 }
 
-void PortPage::FillLists() {
-  for (const uint32_t rate : BaudRates) {
-    AddItem(Control(kBaudList), std::to_string(rate));
+void PortPage::ShowPorts(const std::vector<PortListItem>& ports, int32_t chosen) {
+  std::vector<std::string> names;
+  for (const PortListItem& item : ports) {
+    names.push_back(item.name);
   }
-  Select(Control(kBaudList), baudListIndex_);
-  for (const char* name : ParityNames) {
-    AddItem(Control(kParityList), name);
-  }
-  Select(Control(kParityList), parityListIndex_);
-  RefreshPorts();
+  FillList(Control(kPortList), names, chosen);
 }
 
-void PortPage::RefreshPorts() {
-  std::vector<PortListItem> items = PortListItems(platform::PresentPorts(settings_.text));
-  portListIndex_ = FollowChoice(portItems_, portListIndex_, items);
-  portItems_ = std::move(items);
-  SendMessageW(Control(kPortList), CB_RESETCONTENT, 0, 0);
-  for (const PortListItem& item : portItems_) {
-    AddItem(Control(kPortList), item.name);
-  }
-  Select(Control(kPortList), portListIndex_);
-  ShowChosenDevice();
+void PortPage::ShowList(LineList list, const std::vector<std::string>& items, int32_t chosen) {
+  FillList(Control(list == LineList::Rate ? kBaudList : kParityList), items, chosen);
 }
 
-void PortPage::ShowChosenDevice() {
-  const PortListItem& item = portItems_[static_cast<size_t>(portListIndex_)];
-  SetText(kPortDeviceText, ChosenPortText(item));
+void PortPage::ShowChosenDevice(const std::string& text) {
+  SetText(kPortDeviceText, text);
 }
 
-void PortPage::OnSelectionChange(int32_t list) {
-  const auto position = static_cast<int32_t>(SendMessageW(Control(list), CB_GETCURSEL, 0, 0));
-  if (list == kPortList && position >= 0 && static_cast<size_t>(position) < portItems_.size()) {
-    portListIndex_ = position;
-    ShowChosenDevice();
-  } else if (list == kBaudList && position >= 0 &&
-             static_cast<size_t>(position) < BaudRates.size()) {
-    baudListIndex_ = position;
-  } else if (list == kParityList && position >= 0 &&
-             static_cast<size_t>(position) < ParityCodes.size()) {
-    parityListIndex_ = position;
-  }
+void PortPage::ShowStatusLine1(const std::string& text) {
+  SetText(kStatusLine1, text);
 }
 
-platform::PortChoice PortPage::Choice() const {
-  return ListedPortChoice(portItems_, portListIndex_, baudListIndex_, parityListIndex_);
+void PortPage::ShowStatusLine2(const std::string& text) {
+  SetText(kStatusLine2, text);
 }
 
-void PortPage::ClearStatus() {
-  SetStatusLine1("");
-  SetStatusLine2("");
-  SetOpenFailure("");
-  Enable(kDumpButton, true);
-}
-
-void PortPage::SetOpenFailure(const std::string& text) {
+void PortPage::ShowOpenFailure(const std::string& text) {
   SetText(kOpenFailureText, text);
   Show(kOpenFailureText, !text.empty());
 }
 
-void PortPage::SetStatusLine1(const std::string& text) {
-  SetText(kStatusLine1, text);
+void PortPage::EnableDump(bool enabled) {
+  Enable(kDumpButton, enabled);
 }
 
-void PortPage::SetStatusLine2(const std::string& text) {
-  SetText(kStatusLine2, text);
-}
-
-std::string PortPage::StatusLine2() const {
-  return Text(kStatusLine2);
-}
-
-void PortPage::OnDump() {
-  const auto path = dialogs_.AskSaveFile(kFlashFileFilter, kFlashFileExtension);
-  if (!path) {
-    return;
-  }
-  SetListsAndDumpVisible(false);
-  panel_.StartUpload(*path, line_, Choice());
-}
-
-void PortPage::RestoreAfterUpload() {
-  SetListsAndDumpVisible(true);
-  ClearStatus();
-}
-
-void PortPage::SetListsAndDumpVisible(bool visible) {
+void PortPage::ShowListsAndDump(bool shown) {
   for (const int32_t id : {kDumpButton, kPortList, kBaudList, kParityList}) {
-    Show(id, visible);
+    Show(id, shown);
+  }
+}
+
+void PortPage::OnSelectionChange(int32_t list) {
+  const auto position = static_cast<int32_t>(SendMessageW(Control(list), CB_GETCURSEL, 0, 0));
+  PortPagePresenter& port = wizard_->Port();
+  if (list == kPortList) {
+    port.OnPortChosen(position);
+  } else if (list == kBaudList) {
+    port.OnRateChosen(position);
+  } else if (list == kParityList) {
+    port.OnParityChosen(position);
   }
 }
 
 INT_PTR PortPage::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   if (message == WM_INITDIALOG) {
-    panel_.Create(Window(), next_);
-    FillLists();
+    panel_.Create(Window(), wizard_->Upload());
     return FALSE;
   }
   if (message != WM_COMMAND) {
@@ -135,7 +88,7 @@ INT_PTR PortPage::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     return TRUE;
   }
   if (id == kDumpButton && HIWORD(wParam) == BN_CLICKED) {
-    OnDump();
+    wizard_->OnDump();
     return TRUE;
   }
   return id == IDOK ? TRUE : FALSE;  // the OK command is ignored

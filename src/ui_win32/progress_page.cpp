@@ -2,60 +2,34 @@
 
 #include <commctrl.h>
 
-#include <utility>
-
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
-#include "workflow/wizard_pages.h"
-
-namespace {
-
-constexpr std::pair<int32_t, int32_t> kBars[] = {
-    {kDownloadBar, kDownloadPercent}, {kBurnBar, kBurnPercent}, {kVerifyBar, kVerifyPercent}};
-
-}  // namespace
 
 ProgressPage::ProgressPage() : DialogWindow(kProgressPageTemplate) {}
 
 void ProgressPage::Create(HWND frame) {
   CreateChild(frame, WS_EX_CLIENTEDGE);
+  for (const BarControls& bar : kProgressBarControls) {
+    SendMessageW(Control(bar.bar), PBM_SETRANGE32, 0, 100);
+  }
 }
 
-void ProgressPage::ResetProgress(bool verify) {
-  for (const auto& [bar, label] : kBars) {
-    Show(bar, true);
-    SendMessageW(Control(bar), PBM_SETRANGE32, 0, 100);
-    Show(label, true);
-    ShowPercent(bar, label, 0);
-  }
+void ProgressPage::ShowProgress(ProgressBar bar, int32_t percent) {
+  const BarControls& controls = kProgressBarControls[static_cast<size_t>(bar)];
+  ShowPercent(controls.bar, controls.label, percent);
+}
+
+void ProgressPage::ShowVerifyBar(bool shown) {
   for (const int32_t id : {kVerifyTitle, kVerifyBar, kVerifyPercent}) {
-    Show(id, verify);
+    Show(id, shown);
   }
-  SetMessageLine1("");
-  SetMessageLine2("");
 }
 
-void ProgressPage::SetDownloadProgress(int32_t percent) {
-  ShowPercent(kDownloadBar, kDownloadPercent, percent);
-}
-
-void ProgressPage::SetBurnProgress(int32_t percent) {
-  ShowPercent(kBurnBar, kBurnPercent, percent);
-}
-
-void ProgressPage::SetVerifyProgress(int32_t percent) {
-  ShowPercent(kVerifyBar, kVerifyPercent, percent);
-}
-
-void ProgressPage::SetBackupProgress(int32_t percent) {
-  SetMessageLine2(BackupProgressText(percent));
-}
-
-void ProgressPage::SetMessageLine1(const std::string& text) {
+void ProgressPage::ShowMessageLine1(const std::string& text) {
   SetText(kMessageLine1, text);
 }
 
-void ProgressPage::SetMessageLine2(const std::string& text) {
+void ProgressPage::ShowMessageLine2(const std::string& text) {
   SetText(kMessageLine2, text);
 }
 

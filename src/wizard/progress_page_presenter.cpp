@@ -3,8 +3,8 @@
 #include "wizard/wizard_pages.h"
 
 void ProgressPagePresenter::ResetProgress(bool verify) {
-  for (const Phase phase : {Phase::Download, Phase::Burn, Phase::Verify}) {
-    view_.ShowProgress(phase, 0);
+  for (const ProgressBar bar : {ProgressBar::Download, ProgressBar::Burn, ProgressBar::Verify}) {
+    view_.ShowProgress(bar, 0);
   }
   view_.ShowVerifyBar(verify);
   view_.ShowMessageLine1("");
@@ -12,10 +12,20 @@ void ProgressPagePresenter::ResetProgress(bool verify) {
 }
 
 void ProgressPagePresenter::ShowProgress(Phase phase, int32_t percent) {
-  if (phase == Phase::Backup) {
-    view_.ShowMessageLine2(BackupProgressText(percent));
-  } else {
-    view_.ShowProgress(phase, percent);
+  switch (phase) {
+    case Phase::Backup:
+      view_.ShowMessageLine2(BackupProgressText(percent));
+      break;
+    case Phase::Burn:
+      view_.ShowProgress(ProgressBar::Burn, percent);
+      break;
+    case Phase::Verify:
+      view_.ShowProgress(ProgressBar::Verify, percent);
+      break;
+    case Phase::Download:
+    case Phase::Upload:
+      view_.ShowProgress(ProgressBar::Download, percent);
+      break;
   }
 }
 

@@ -70,13 +70,16 @@ class ChunkPageView {
   virtual void TickVerify(bool ticked) = 0;
 };
 
+// The progress page's bars, in the order the page shows them.
+enum class ProgressBar { Download, Burn, Verify };
+
 // The progress page: the download, burn and verify bars with their percentages, and the two
 // lines that tell the outcome.
 class ProgressPageView {
  public:
   virtual ~ProgressPageView() = default;
-  // phase: Download, Burn or Verify; the bar and its label.
-  virtual void ShowProgress(Phase phase, int32_t percent) = 0;
+  // The bar and its label.
+  virtual void ShowProgress(ProgressBar bar, int32_t percent) = 0;
   virtual void ShowVerifyBar(bool shown) = 0;
   virtual void ShowMessageLine1(const std::string& text) = 0;
   virtual void ShowMessageLine2(const std::string& text) = 0;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "image_files.h"
@@ -14,33 +15,6 @@ namespace {
 
 using image_test::BaseLayout;
 using image_test::Chunk;
-
-constexpr const char* kFilter = "All File(*.*) |*.*|";
-
-// Answers the file dialog with a scripted path and records every message box.
-class ScriptedDialogs final : public DialogService {
- public:
-  std::optional<std::string> answer;
-  std::vector<std::string> filters;
-  std::vector<std::string> titles;
-  std::vector<MessageBoxText> messages;
-
-  void ShowMessage(const MessageBoxText& message) override { messages.push_back(message); }
-  bool AskYesNo(const MessageBoxText& /*question*/) override {
-    ADD_FAILURE() << "no question expected";
-    return false;
-  }
-  std::optional<std::string> AskOpenFile(const std::string& filter,
-                                         const std::string& title) override {
-    filters.push_back(filter);
-    titles.push_back(title);
-    return answer;
-  }
-  std::optional<std::string> AskSaveFile(const std::string&, const std::string&) override {
-    ADD_FAILURE() << "no save dialog expected";
-    return std::nullopt;
-  }
-};
 
 ChunkInfo TargetChunk(uint32_t id, uint32_t length, uint32_t nextOffset) {
   ChunkInfo chunk;
@@ -62,19 +36,33 @@ std::vector<ChunkInfo> BaseTarget() {
           TargetChunk(0x05FA0600, 0x20, 0x40)};    // extent smaller than a header
 }
 
-ChunkSelection EarlierChoice() {
-  return ChunkSelection{.path = "earlier.abs", .offset = 0x40, .length = 0x100, .headerMatched = 1};
+// What a verdict says, as one comparable text: the selection's fields or the refusal.
+std::string Described(const ChunkFileVerdict& verdict) {
+  if (const auto* refusal = std::get_if<ChunkFileRefusal>(&verdict)) {
+    return "refused " + std::to_string(static_cast<int>(*refusal));
+  }
+  const auto& selection = std::get<ChunkSelection>(verdict);
+  return selection.path.value_or("(none)") + " at " + std::to_string(selection.offset) + " +" +
+         std::to_string(selection.length) +
+         (selection.headerMatched != 0 ? " by header" : " whole");
 }
 
-auto Fields(const ChunkSelection& selection) {
-  return std::tuple(selection.path, selection.offset, selection.length, selection.headerMatched);
+std::string Refused(ChunkFileRefusal refusal) {
+  return Described(refusal);
+}
+
+std::string Selected(const std::string& path, uint32_t offset, int32_t length, bool byHeader) {
+  return Described(ChunkSelection{.path = path,
+                                  .offset = offset,
+                                  .length = length,
+                                  .headerMatched = static_cast<uint8_t>(byHeader ? 1 : 0)});
 }
 
 class ChooseChunkTest : public testing::Test {
  protected:
   ChooseChunkTest() {
     SetBootVersionText("V1.00");
-    SetTarget(BaseTarget());
+    chunks_ = BaseTarget();
   }
 
   void SetBootVersionText(const std::string& text) {
@@ -82,25 +70,12 @@ class ChooseChunkTest : public testing::Test {
     std::copy_n(text.begin(), std::min(text.size(), bootVersion_.size()), bootVersion_.begin());
   }
 
-  void SetTarget(std::vector<ChunkInfo> chunks) {
-    chunks_ = std::move(chunks);
-    selections_.assign(chunks_.size(), EarlierChoice());
-    items_.resize(chunks_.size());
-    for (size_t i = 0; i < items_.size(); ++i) {
-      items_[i] = static_cast<int32_t>(i);
-    }
-  }
-
-  bool Choose(int32_t item) {
-    return ChooseChunkFile(item, ChunkListModel{chunks_, selections_, items_, bootVersion_},
-                           dialogs_);
+  std::string Judge(size_t chunk, const std::string& path) const {
+    return Described(JudgeChunkFile(path, chunks_[chunk], bootVersion_));
   }
 
   test_support::TempWorkDir dir_;
-  ScriptedDialogs dialogs_;
   std::vector<ChunkInfo> chunks_;
-  std::vector<ChunkSelection> selections_;
-  std::vector<int32_t> items_;
   BootVersionText bootVersion_{};
 };
 
@@ -114,34 +89,39 @@ void PrintTo(const ImageCase& row, std::ostream* out) {
   *out << "item " << row.item;
 }
 
-TEST_F(ChooseChunkTest, TheFileDialogNamesTheChunk) {
-  std::strcpy(chunks_[1].name, "KERNEL");
+TEST(ChunkFileDialog, NamesTheChunk) {
+  ChunkInfo kernel = TargetChunk(0x01FE0200, 0x100, 0x1000);
+  std::strcpy(kernel.name, "KERNEL");
+  ChunkInfo root = kernel;
   // A name that fills its field has no NUL: the title stops at the field's end.
-  std::memcpy(chunks_[2].name, "ROOTFS_0123456789", sizeof chunks_[2].name);
-  Choose(1);
-  Choose(2);
-  EXPECT_EQ(dialogs_.titles, (std::vector<std::string>{"Open a file for chunk KERNEL",
-                                                       "Open a file for chunk ROOTFS_012345678"}));
+  std::memcpy(root.name, "ROOTFS_0123456789", sizeof root.name);
+  EXPECT_EQ(ChunkFileDialogTitle(kernel), "Open a file for chunk KERNEL");
+  EXPECT_EQ(ChunkFileDialogTitle(root), "Open a file for chunk ROOTFS_012345678");
+  EXPECT_STREQ(kChunkFileFilter, "All File(*.*) |*.*|");
+}
+
+TEST(ChunkFileRefusals, TellTheUserInTheirOwnWords) {
+  const std::vector<std::pair<ChunkFileRefusal, MessageBoxText>> table{
+      {ChunkFileRefusal::CannotOpen, {"Can not open file!", "Error", MessageIcon::Error}},
+      {ChunkFileRefusal::ChunkNotFound,
+       {"could not find corresponding chunk.", "", MessageIcon::Warning}},
+      {ChunkFileRefusal::BootVersionMismatch,
+       {"Bootloader version not compatible.", "", MessageIcon::Warning}},
+      {ChunkFileRefusal::FileTooLarge,
+       {"File is too large for this chunk.", "", MessageIcon::Warning}},
+      {ChunkFileRefusal::TargetChunkSizeInvalid,
+       {"Chunk size of the target is not valid.", "", MessageIcon::Warning}}};
+  for (const auto& [refusal, message] : table) {
+    EXPECT_EQ(RefusalMessage(refusal), message) << message.text;
+  }
 }
 
 class ChooseFromImage : public ChooseChunkTest, public testing::WithParamInterface<ImageCase> {};
 
 TEST_P(ChooseFromImage, TakesTheChunkFoundByItsHeader) {
   const ImageCase& c = GetParam();
-  const auto layout = BaseLayout();
-  dialogs_.answer = image_test::WriteImageFile("image.abs", layout);
-
-  ASSERT_TRUE(Choose(c.item));
-  EXPECT_EQ(dialogs_.filters, std::vector<std::string>{kFilter});
-  EXPECT_TRUE(dialogs_.messages.empty());
-  EXPECT_EQ(Fields(selections_[static_cast<size_t>(c.item)]),
-            Fields(ChunkSelection{
-                .path = "image.abs", .offset = c.offset, .length = c.length, .headerMatched = 1}));
-  for (size_t i = 0; i < selections_.size(); ++i) {
-    if (i != static_cast<size_t>(c.item)) {
-      EXPECT_EQ(Fields(selections_[i]), Fields(EarlierChoice())) << "chunk " << i;
-    }
-  }
+  const std::string image = image_test::WriteImageFile("image.abs", BaseLayout());
+  EXPECT_EQ(Judge(static_cast<size_t>(c.item), image), Selected(image, c.offset, c.length, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(BaseImage, ChooseFromImage,
@@ -150,7 +130,6 @@ INSTANTIATE_TEST_SUITE_P(BaseImage, ChooseFromImage,
                                          ImageCase{3, 0x6000, 0x580}));
 
 enum class FileKind {
-  Cancelled,
   Missing,
   Directory,
   BadCrcAfterWanted,
@@ -163,11 +142,9 @@ enum class FileKind {
 
 struct RefusalCase {
   const char* name;
-  int32_t item;
+  size_t chunk;
   FileKind file;
-  const char* message;  // nullptr: none
-  const char* caption = "";
-  MessageIcon icon = MessageIcon::Warning;
+  ChunkFileRefusal refusal;
 };
 
 void PrintTo(const RefusalCase& row, std::ostream* out) {
@@ -176,11 +153,9 @@ void PrintTo(const RefusalCase& row, std::ostream* out) {
 
 class RefusedChoice : public ChooseChunkTest, public testing::WithParamInterface<RefusalCase> {
  protected:
-  std::optional<std::string> MakeFile(FileKind kind) {
+  std::string MakeFile(FileKind kind) {
     auto layout = BaseLayout();
     switch (kind) {
-      case FileKind::Cancelled:
-        return std::nullopt;
       case FileKind::Missing:
         return "missing.abs";
       case FileKind::Directory:
@@ -208,56 +183,34 @@ class RefusedChoice : public ChooseChunkTest, public testing::WithParamInterface
   }
 };
 
-TEST_P(RefusedChoice, ChangesNothing) {
+TEST_P(RefusedChoice, SaysWhy) {
   const RefusalCase& c = GetParam();
-  items_.push_back(9);  // an item whose chunk index is past the target's chunks
-  dialogs_.answer = MakeFile(c.file);
-
-  EXPECT_FALSE(Choose(c.item));
-  // Items 0 to 5 stand for the target's chunks; only they lead to the file dialog.
-  const bool validItem = c.item >= 0 && static_cast<size_t>(c.item) < chunks_.size();
-  EXPECT_EQ(dialogs_.filters.size(), validItem ? 1U : 0U);
-  std::vector<MessageBoxText> expected;
-  if (c.message != nullptr) {
-    expected.push_back(MessageBoxText{.text = c.message, .caption = c.caption, .icon = c.icon});
-  }
-  EXPECT_EQ(dialogs_.messages, expected);
-  for (const auto& selection : selections_) {
-    EXPECT_EQ(Fields(selection), Fields(EarlierChoice()));
-  }
+  EXPECT_EQ(Judge(c.chunk, MakeFile(c.file)), Refused(c.refusal));
 }
 
-constexpr const char* kNotFound = "could not find corresponding chunk.";
-constexpr const char* kIncompatible = "Bootloader version not compatible.";
-constexpr const char* kBadTargetSize = "Chunk size of the target is not valid.";
+using enum ChunkFileRefusal;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedChoice,
     testing::Values(
-        RefusalCase{"NegativeItem", -1, FileKind::SmallFile, nullptr},
-        RefusalCase{"ItemPastTheList", 7, FileKind::SmallFile, nullptr},
-        RefusalCase{"ItemWithChunkIndexPastTheTarget", 6, FileKind::SmallFile, nullptr},
-        RefusalCase{"DialogCancelled", 2, FileKind::Cancelled, nullptr},
-        RefusalCase{"MissingFile", 2, FileKind::Missing, "Can not open file!", "Error",
-                    MessageIcon::Error},
-        RefusalCase{"Directory", 2, FileKind::Directory, "Can not open file!", "Error",
-                    MessageIcon::Error},
-        RefusalCase{"BadCrcAfterWantedChunk", 2, FileKind::BadCrcAfterWanted, kNotFound},
-        RefusalCase{"ChunkNotInImage", 2, FileKind::WithoutWanted, kNotFound},
-        RefusalCase{"BlockPastTheFileEnd", 3, FileKind::LastChunkPastFileEnd, kNotFound},
-        RefusalCase{"OtherBootloaderVersion", 2, FileKind::WrongBootVersion, kIncompatible},
-        RefusalCase{"NoBootloaderChunk", 2, FileKind::WithoutBootloader, kIncompatible},
-        RefusalCase{"TargetExtentWrapsRound", 4, FileKind::SmallFile, kBadTargetSize},
-        RefusalCase{"TargetExtentBelowAHeader", 5, FileKind::SmallFile, kBadTargetSize}),
+        RefusalCase{"MissingFile", 2, FileKind::Missing, CannotOpen},
+        RefusalCase{"Directory", 2, FileKind::Directory, CannotOpen},
+        RefusalCase{"BadCrcAfterWantedChunk", 2, FileKind::BadCrcAfterWanted, ChunkNotFound},
+        RefusalCase{"ChunkNotInImage", 2, FileKind::WithoutWanted, ChunkNotFound},
+        RefusalCase{"BlockPastTheFileEnd", 3, FileKind::LastChunkPastFileEnd, ChunkNotFound},
+        RefusalCase{"OtherBootloaderVersion", 2, FileKind::WrongBootVersion, BootVersionMismatch},
+        RefusalCase{"NoBootloaderChunk", 2, FileKind::WithoutBootloader, BootVersionMismatch},
+        RefusalCase{"TargetExtentWrapsRound", 4, FileKind::SmallFile, TargetChunkSizeInvalid},
+        RefusalCase{"TargetExtentBelowAHeader", 5, FileKind::SmallFile, TargetChunkSizeInvalid}),
     image_test::CaseName());
 
-enum class Outcome { SingleChunk, TooLarge, Image };
+enum class Kind { SingleChunk, TooLarge, Image };
 
 struct SizeCase {
   const char* name;
   size_t chunk;
   uint32_t fileSize;
-  Outcome outcome;
+  Kind kind;
   uint32_t offset = 0;
   int32_t length = 0;
 };
@@ -282,49 +235,36 @@ class FileSizeDecides : public ChooseChunkTest, public testing::WithParamInterfa
 
 TEST_P(FileSizeDecides, BetweenSingleChunkFileAndImage) {
   const SizeCase& c = GetParam();
-  SetTarget({TargetChunk(0xE3000010, 0x990, 0x10000), TargetChunk(0x01FE0200, 0x100, 0x10000),
-             TargetChunk(0x02FD0300, 0x8000, 0)});
-  const auto bytes = c.outcome == Outcome::Image ? ImageOfSize(c.fileSize, chunks_[c.chunk].id)
-                                                 : std::vector<uint8_t>(c.fileSize, 0x5A);
+  chunks_ = {TargetChunk(0xE3000010, 0x990, 0x10000), TargetChunk(0x01FE0200, 0x100, 0x10000),
+             TargetChunk(0x02FD0300, 0x8000, 0)};
+  const auto bytes = c.kind == Kind::Image ? ImageOfSize(c.fileSize, chunks_[c.chunk].id)
+                                           : std::vector<uint8_t>(c.fileSize, 0x5A);
   ASSERT_EQ(bytes.size(), c.fileSize);
-  dialogs_.answer = image_test::WriteFile("chosen.bin", bytes);
-
-  const auto& selection = selections_[c.chunk];
-  if (c.outcome == Outcome::TooLarge) {
-    EXPECT_FALSE(Choose(static_cast<int32_t>(c.chunk)));
-    const std::vector<MessageBoxText> tooLarge{MessageBoxText{
-        .text = "File is too large for this chunk.", .caption = "", .icon = MessageIcon::Warning}};
-    EXPECT_EQ(dialogs_.messages, tooLarge);
-    EXPECT_EQ(Fields(selection), Fields(EarlierChoice()));
-    return;
-  }
-  EXPECT_TRUE(Choose(static_cast<int32_t>(c.chunk)));
-  EXPECT_TRUE(dialogs_.messages.empty());
-  const uint8_t headerMatched = c.outcome == Outcome::Image ? 1 : 0;
-  EXPECT_EQ(Fields(selection), Fields(ChunkSelection{.path = "chosen.bin",
-                                                     .offset = c.offset,
-                                                     .length = c.length,
-                                                     .headerMatched = headerMatched}));
+  const std::string file = image_test::WriteFile("chosen.bin", bytes);
+  const std::string expected = c.kind == Kind::TooLarge
+                                   ? Refused(FileTooLarge)
+                                   : Selected(file, c.offset, c.length, c.kind == Kind::Image);
+  EXPECT_EQ(Judge(c.chunk, file), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, FileSizeDecides,
     testing::Values(
         // A middle chunk, extent 0x10000: its payload gets a 128-byte header in front.
-        SizeCase{"MiddleFits", 1, 0x10000 - 128, Outcome::SingleChunk, 0, 0x10000},
-        SizeCase{"MiddleOneByteOver", 1, 0x10000 - 127, Outcome::TooLarge},
-        SizeCase{"MiddleAtImageThreshold", 1, 0x10000 + 128, Outcome::TooLarge},
-        SizeCase{"MiddlePastThresholdIsImage", 1, 0x10000 + 129, Outcome::Image, 0x1000, 0x180},
+        SizeCase{"MiddleFits", 1, 0x10000 - 128, Kind::SingleChunk, 0, 0x10000},
+        SizeCase{"MiddleOneByteOver", 1, 0x10000 - 127, Kind::TooLarge},
+        SizeCase{"MiddleAtImageThreshold", 1, 0x10000 + 128, Kind::TooLarge},
+        SizeCase{"MiddlePastThresholdIsImage", 1, 0x10000 + 129, Kind::Image, 0x1000, 0x180},
         // The last chunk, length 0x8000: extent 0x8010.
-        SizeCase{"LastFits", 2, 0x8010 - 128, Outcome::SingleChunk, 0, 0x8010},
-        SizeCase{"LastOneByteOver", 2, 0x8010 - 127, Outcome::TooLarge},
-        SizeCase{"LastAtImageThreshold", 2, 0x8010 + 128, Outcome::TooLarge},
-        SizeCase{"LastPastThresholdIsImage", 2, 0x8010 + 129, Outcome::Image, 0x1000, 0x180},
+        SizeCase{"LastFits", 2, 0x8010 - 128, Kind::SingleChunk, 0, 0x8010},
+        SizeCase{"LastOneByteOver", 2, 0x8010 - 127, Kind::TooLarge},
+        SizeCase{"LastAtImageThreshold", 2, 0x8010 + 128, Kind::TooLarge},
+        SizeCase{"LastPastThresholdIsImage", 2, 0x8010 + 129, Kind::Image, 0x1000, 0x180},
         // The bootloader chunk carries its own header: the whole extent is the file's.
-        SizeCase{"BootloaderFits", 0, 0x10000, Outcome::SingleChunk, 0, 0x10000},
-        SizeCase{"BootloaderOneByteOver", 0, 0x10001, Outcome::TooLarge},
-        SizeCase{"BootloaderAtImageThreshold", 0, 0x10000 + 128, Outcome::TooLarge},
-        SizeCase{"BootloaderPastThresholdIsImage", 0, 0x10000 + 129, Outcome::Image, 0, 0x1000}),
+        SizeCase{"BootloaderFits", 0, 0x10000, Kind::SingleChunk, 0, 0x10000},
+        SizeCase{"BootloaderOneByteOver", 0, 0x10001, Kind::TooLarge},
+        SizeCase{"BootloaderAtImageThreshold", 0, 0x10000 + 128, Kind::TooLarge},
+        SizeCase{"BootloaderPastThresholdIsImage", 0, 0x10000 + 129, Kind::Image, 0, 0x1000}),
     image_test::CaseName());
 
 struct VersionCase {
@@ -346,18 +286,9 @@ TEST_P(BootloaderVersion, MustMatchInItsFirstEightBytes) {
   SetBootVersionText(c.targetVersion);
   auto layout = BaseLayout();
   layout[0].version = c.imageVersion;
-  dialogs_.answer = image_test::WriteImageFile("image.abs", layout);
-
-  EXPECT_EQ(Choose(2), c.accepted);
-  if (c.accepted) {
-    EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_EQ(selections_[2].path, "image.abs");
-  } else {
-    const std::vector<MessageBoxText> incompatible{
-        MessageBoxText{.text = kIncompatible, .caption = "", .icon = MessageIcon::Warning}};
-    EXPECT_EQ(dialogs_.messages, incompatible);
-    EXPECT_EQ(Fields(selections_[2]), Fields(EarlierChoice()));
-  }
+  const std::string image = image_test::WriteImageFile("image.abs", layout);
+  EXPECT_EQ(Judge(2, image),
+            c.accepted ? Selected(image, 0x4000, 0x2000, true) : Refused(BootVersionMismatch));
 }
 
 INSTANTIATE_TEST_SUITE_P(

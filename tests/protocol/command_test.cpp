@@ -69,14 +69,4 @@ TEST_F(SendCommandTest, CommandLinePausesAndFlushesFirst) {
   EXPECT_EQ(line_.HostBytes(), test_support::Bytes("reboot\r"));
 }
 
-TEST(CancelFlag, OnlyTheSetValueIsSeen) {
-  platform::VirtualLine line;
-  Link link(line, line);
-  EXPECT_EQ(link.GetCancelFlag(), 0);
-  link.SetCancelFlag(1);
-  EXPECT_EQ(link.GetCancelFlag(), 1);
-  link.SetCancelFlag(0);
-  EXPECT_EQ(link.GetCancelFlag(), 0);
-}
-
 }  // namespace

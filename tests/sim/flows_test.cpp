@@ -34,8 +34,9 @@ class FlowTest : public testing::Test {
     link_.SetProtocolVersion(hostVersion);
     ASSERT_TRUE(ComOpen(link_.Port(), {"COM1", platform::DefaultComDevice(1), {115200, 2, 1}}));
   }
-  CancelCheck Cancel() {
-    return [this] { return link_.GetCancelFlag(); };
+  // Nothing cancels these flows.
+  static CancelCheck Cancel() {
+    return [] { return 0; };
   }
   // Probe and flash information, as every job begins.
   void Probe() {
