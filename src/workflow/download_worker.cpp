@@ -242,7 +242,8 @@ bool DownloadWholeImage(WorkerFrame& frame) {
     return Refuse(events, kReadFileError);
   }
   if (TransferRaw(*frame.link, buffer->data(), job.burnLength,
-                  PhaseReporter(events, Phase::Download), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
+                  PhaseReporter(events, Phase::Download),
+                  CancelCheckOf(frame.stop)) != RC_SUCCESS) {
     return RefuseRecorded(*frame.link, events);
   }
   KeepForVerify(frame, *start, std::move(*buffer));

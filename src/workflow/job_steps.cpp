@@ -40,7 +40,8 @@ CancelCheck CancelCheckOf(std::stop_token stop) {
 }
 
 ProgressCallback ProbeTries(JobEvents& events) {
-  return [&events](int32_t tryNumber) { events.Report(ProbeTry{tryNumber}); };
+  // The probe counts its tries from 0.
+  return [&events](int32_t tryIndex) { events.Report(ProbeTry{tryIndex + 1}); };
 }
 
 ProgressCallback PhaseReporter(JobEvents& events, Phase phase) {

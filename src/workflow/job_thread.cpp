@@ -10,8 +10,8 @@ std::stop_source JobGroup::Start(JobProcedure job) {
   ForgetEnded();
   std::promise<void> ended;
   Running running{ended.get_future(), {}};
-  running.thread = std::jthread(
-      [job = std::move(job), ended = std::move(ended)](std::stop_token stop) mutable {
+  running.thread =
+      std::jthread([job = std::move(job), ended = std::move(ended)](std::stop_token stop) mutable {
         job(std::move(stop));
         ended.set_value();
       });

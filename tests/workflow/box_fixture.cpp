@@ -66,7 +66,7 @@ void BoxFixture::Connect() {
   WorkerFrame frame = Frame();
   ConnectWorker(frame);
   job_ = frame.job;
-  ASSERT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
+  ASSERT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
 }
 
 std::string BoxFixture::WriteFile(const std::string& name,

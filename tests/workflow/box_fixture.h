@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/virtual_line.h"
-#include "recording_views.h"
+#include "recording_events.h"
 #include "sim/bootloader.h"
 #include "sim/image_builder.h"
 #include "support/temp_dir.h"
@@ -50,7 +50,7 @@ class BoxFixture : public testing::Test {
   // Connects like the frame does, which keeps what the connect learnt as its job.
   void Connect();
   WorkerFrame Frame(ChunkChoice choice = {}) {
-    return {link_, channel_, kPort, job_, std::move(choice)};
+    return {link_, events_, kPort, stop_.get_token(), job_, std::move(choice)};
   }
 
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
@@ -70,8 +70,9 @@ class BoxFixture : public testing::Test {
   std::unique_ptr<sim::Bootloader> box_;
   std::unique_ptr<sim::VirtualTarget> target_;
   UpgradeJob job_;
-  std::shared_ptr<RecordingWizardView> view_ = std::make_shared<RecordingWizardView>();
-  std::shared_ptr<WizardChannel> channel_ = std::make_shared<WizardChannel>(view_);
+  RecordingEvents events_;
+  // Stops the jobs the fixture's frames start.
+  std::stop_source stop_;
 };
 
 }  // namespace workflow_test

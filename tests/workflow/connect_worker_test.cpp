@@ -34,9 +34,9 @@ std::array<uint8_t, 16> VersionBytes(const std::string& text) {
 TEST_F(ConnectWorkerTest, FillsTheFlashInformationAndTheBootVersion) {
   StartBox();
   EXPECT_TRUE(RunConnect());
-  EXPECT_THAT(view_->Events(),
-              ElementsAre("status:", "status:Test serial port ", "status:Test serial port .",
-                          "status:Get Flash Chunk Information", PostEvent(UM_CONNECT_DONE)));
+  EXPECT_THAT(events_.Events(),
+              ElementsAre("begin:OpenPort", "end:OpenPort", "begin:Probe", "try:1", "end:Probe",
+                          "begin:ReadInfo", "end:ReadInfo", OutcomeEvent(Outcome::Succeeded)));
   const TargetInfo& info = job_.targetInfo;
   ASSERT_EQ(info.chunkCount, 5u);
   const std::vector<sim::ChunkDescription> chunks = StandardChunks();
@@ -47,8 +47,8 @@ TEST_F(ConnectWorkerTest, FillsTheFlashInformationAndTheBootVersion) {
     EXPECT_EQ(info.chunks[i].nextOffset, i + 1 < chunks.size() ? offsets[i + 1] - offsets[i] : 0);
   }
   EXPECT_EQ(job_.bootVersionText, VersionBytes("B1.00"));
-  EXPECT_FALSE(line_.IsOpen()) << "the worker closes the port before its message";
-  EXPECT_EQ(view_->PostedJob().targetInfo.chunkCount, 5u) << "what it learnt goes with it";
+  EXPECT_FALSE(line_.IsOpen()) << "the job closes the port before it reports its outcome";
+  EXPECT_EQ(events_.LastOutcome().job.targetInfo.chunkCount, 5u) << "what it learnt goes with it";
 }
 
 TEST_F(ConnectWorkerTest, ASecondConnectReplacesTheBootVersionEntirely) {
@@ -73,26 +73,42 @@ TEST_F(ConnectWorkerTest, NoChunkLeavesTheBootVersionAllZero) {
   RunConnect();
   EXPECT_EQ(job_.targetInfo.chunkCount, 0u);
   EXPECT_EQ(job_.bootVersionText, VersionBytes(""));
-  EXPECT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
+  EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
 }
 
-TEST_F(ConnectWorkerTest, MissingPortShowsItsStatusAndNoBox) {
+TEST_F(ConnectWorkerTest, MissingPortEndsWithoutABoxSayingWhy) {
   StartBox();
   line_.SetDevicePresent(false);
   RunConnect();
-  EXPECT_THAT(view_->Events(), ElementsAre("status:", "status:Open Serail Port Failed",
-                                           PostEvent(UM_CONNECT_FAILED)));
+  EXPECT_THAT(events_.Events(),
+              ElementsAre("begin:OpenPort", OutcomeEvent(Outcome::PortNotOpened)));
+  const JobOutcome outcome = events_.LastOutcome();
+  ASSERT_TRUE(outcome.openFailure);
+  EXPECT_EQ(outcome.openFailure->device, kPort.device);
+  EXPECT_FALSE(outcome.openFailure->reason.empty());
+  EXPECT_FALSE(outcome.failure) << "a port that does not open is no failure of the box";
 }
 
-TEST_F(ConnectWorkerTest, SilentTargetGetsAHundredDotsThenTheBoxThenThePost) {
+TEST_F(ConnectWorkerTest, SilentTargetGetsAHundredTriesThenTheBoxThenTheOutcome) {
   sim::Config config;
   config.faults.silent = true;
   StartBox(config);
   RunConnect();
-  EXPECT_EQ(view_->Status(), "Test serial port " + std::string(100, '.'));
-  EXPECT_THAT(view_->Outcome(),
+  std::vector<std::string> tries;
+  for (const std::string& event : events_.Events()) {
+    if (event.starts_with("try:")) {
+      tries.push_back(event);
+    }
+  }
+  ASSERT_EQ(tries.size(), 100u);
+  EXPECT_EQ(tries.front(), "try:1");
+  EXPECT_EQ(tries.back(), "try:100");
+  EXPECT_THAT(events_.Outcome(),
               ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED),
-                          PostEvent(UM_CONNECT_FAILED)));
+                          OutcomeEvent(Outcome::ProbeFailed)));
+  const JobOutcome outcome = events_.LastOutcome();
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->operate, "Connect STB");
 }
 
 // A bench asks quietly whether a box is there: no record, no log, the port closed again.
@@ -116,37 +132,29 @@ TEST_F(ConnectWorkerTest, TrafficCountsTheBytesEachWay) {
   // The probe's command and pattern and "version -r", each echoed, then the information.
   const uint64_t commands = std::string("comtest 10\rzeq  DVB-S").size() + 11;
   EXPECT_EQ(traffic.sent, commands);
-  EXPECT_GT(traffic.received, commands + 2 + 5 * 128);
+  // Every byte echoed, then the information: its length, the flash type and parameter, five
+  // chunk entries and the CRC.
+  EXPECT_EQ(traffic.received, commands + 2 + 2 + 5 * 128 + 4);
 }
 
-TEST_F(ConnectWorkerTest, BadInformationCrcPostsBeforeTheBox) {
+TEST_F(ConnectWorkerTest, BadInformationCrcReportsTheOutcomeBeforeTheBox) {
   sim::Config config;
   config.faults.badInfoCrc = true;
   StartBox(config);
   RunConnect();
-  EXPECT_EQ(view_->Status(), "Get Flash Chunk Information");
-  EXPECT_THAT(view_->Outcome(),
-              ElementsAre(PostEvent(UM_CONNECT_FAILED),
+  EXPECT_THAT(events_.Events(), testing::Contains("begin:ReadInfo"));
+  EXPECT_THAT(events_.Outcome(),
+              ElementsAre(OutcomeEvent(Outcome::InfoFailed),
                           RecordedBox(OP_VERSION, STEP_CHECK_CRC, RC_READ_DATA_ERROR)));
 }
 
-TEST_F(ConnectWorkerTest, AWorkerThatOutlivesItsFrameTouchesNothingOfIt) {
+TEST_F(ConnectWorkerTest, AConnectStoppedBeforeItsTurnNeverTouchesTheBox) {
   StartBox();
-  // The frame closes while the worker probes: it detaches and drops everything it held.
-  view_->onEvent = [channel = std::weak_ptr(channel_)](const std::string& event) {
-    if (event == "status:Test serial port ") {
-      channel.lock()->Detach();
-    }
-  };
-  std::weak_ptr<Link> link = link_;
-  WorkerThread worker = StartConnectWorker(Frame());
-  const std::shared_ptr<RecordingWizardView> recorder = view_;
-  link_.reset();
-  channel_.reset();
-  view_.reset();
-  worker.Join();
-  EXPECT_THAT(recorder->Events(), ElementsAre("status:", "status:Test serial port "));
-  EXPECT_TRUE(link.expired()) << "the worker released the line when it ended";
+  stop_.request_stop();
+  EXPECT_FALSE(RunConnect());
+  EXPECT_THAT(events_.Events(), ElementsAre(OutcomeEvent(Outcome::Cancelled)));
+  EXPECT_TRUE(line_.HostBytes().empty());
+  EXPECT_FALSE(line_.IsOpen());
 }
 
 }  // namespace

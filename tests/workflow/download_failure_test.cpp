@@ -17,10 +17,8 @@ namespace {
 using test_support::Bytes;
 using test_support::LastCommand;
 
-const char* const kDownloadFailed = "Download Failed!";
-
-std::string Failed(const char* text) {
-  return PostEvent(UM_DOWNLOAD_FAILED, text);
+std::string Failed(Outcome outcome) {
+  return OutcomeEvent(outcome);
 }
 
 std::string Box(const char* text, const char* caption, MessageIcon icon) {
@@ -56,8 +54,7 @@ class DownloadFailureTest : public BoxFixture, public testing::WithParamInterfac
   void SetUp() override {
     StartBox();
     Connect();
-    view_ = std::make_shared<RecordingWizardView>();
-    channel_ = std::make_shared<WizardChannel>(view_);
+    events_.Clear();
     offsets_ = ChunkOffsets(StandardChunks());
     UseTarget(script_);
     line_.ResetCounters();
@@ -114,7 +111,7 @@ TEST_P(DownloadFailureTest, ShowsItsTextsInOrderAndSendsNothingMore) {
   c.arrange(*this);
   WorkerFrame frame = Frame(choice_);
   EXPECT_FALSE(DownloadWorker(frame));
-  EXPECT_THAT(view_->Outcome(), testing::ElementsAreArray(c.outcome));
+  EXPECT_THAT(events_.Outcome(), testing::ElementsAreArray(c.outcome));
   const std::string host = HostText();
   ASSERT_TRUE(host.ends_with(c.rebootSent)) << "the download ends with the reboot";
   EXPECT_EQ(LastCommand(host.substr(0, host.size() - c.rebootSent.size())), c.lastCommand);
@@ -124,7 +121,7 @@ TEST_P(DownloadFailureTest, ShowsItsTextsInOrderAndSendsNothingMore) {
 const FailureCase kFailures[] = {
     {"PortDoesNotOpen",
      [](DownloadFailureTest& t) { t.MissingPort(); },
-     {Failed("Open Serail Port Failed")},
+     {Failed(Outcome::PortNotOpened)},
      "",
      ""},
     {"ProbeFails",
@@ -132,7 +129,7 @@ const FailureCase kFailures[] = {
        t.SilentTarget();
        t.WholeImage(true);
      },
-     {Failed("serial port probe error!"),
+     {Failed(Outcome::ProbeFailed),
       RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED)},
      "",
      "r"},
@@ -141,22 +138,21 @@ const FailureCase kFailures[] = {
        t.WholeImage(true);
        t.Answer("address 0\r", "E");
      },
-     {Failed("Set Start Address Failed!"),
-      RecordedBox(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR)},
+     {Failed(Outcome::AddressRefused), RecordedBox(OP_ADDRESS, STEP_CHECK_RESULT, RC_TARGET_ERROR)},
      "address 0"},
     {"ImageDoesNotOpen",
      [](DownloadFailureTest& t) {
        t.MissingImage();
        t.Answer("address 0\r", "O");
      },
-     {Box("Can not open file!", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Can not open file!", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "address 0"},
     {"ImageNoLongerThanTheBootloader",
      [](DownloadFailureTest& t) {
        t.WholeImage(false, std::vector<uint8_t>(t.Offset(1), 0x11));
        t.Answer("address " + std::to_string(t.Offset(1)) + "\r", "O");
      },
-     {Box("Image file is too small.", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Image file is too small.", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "address 2048"},
     {"NoChunkToPlaceTheImageAfter",
      [](DownloadFailureTest& t) {
@@ -164,7 +160,7 @@ const FailureCase kFailures[] = {
        t.WholeImage(false);
      },
      {Box("The target reports no chunk after its bootloader.", "Error", MessageIcon::Error),
-      Failed(kDownloadFailed)},
+      Failed(Outcome::SendFailed)},
      "comtest 10"},
     {"RawTransferRefused",
      [](DownloadFailureTest& t) {
@@ -172,7 +168,7 @@ const FailureCase kFailures[] = {
        t.Answer("address 0\r", "O");
        t.Answer("transferraw 12288\r", "E");
      },
-     {RecordedBox(OP_TRANSFERRAW, STEP_CHECK_RESULT, RC_TARGET_ERROR), Failed(kDownloadFailed)},
+     {RecordedBox(OP_TRANSFERRAW, STEP_CHECK_RESULT, RC_TARGET_ERROR), Failed(Outcome::SendFailed)},
      "transferraw 12288"},
     {"MoveRefused",
      [](DownloadFailureTest& t) {
@@ -180,14 +176,14 @@ const FailureCase kFailures[] = {
        t.Answer("address 0\r", "O");
        t.Answer(MoveLine(kBootChunkId, t.Offset(1)), "E");
      },
-     {RecordedBox(OP_MOVE, STEP_CHECK_RESULT, RC_TARGET_ERROR), Failed(kDownloadFailed)},
+     {RecordedBox(OP_MOVE, STEP_CHECK_RESULT, RC_TARGET_ERROR), Failed(Outcome::SendFailed)},
      "move 3808428048 2048"},
     {"ChunkFileDoesNotOpen",
      [](DownloadFailureTest& t) {
        t.Chunk(2, {"/nonexistent/kernel.bin", 0, t.Extent(2), 0});
        t.AcceptUpToKernel();
      },
-     {Box("Can not open file!", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Can not open file!", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "move 83558656 0"},
     {"NoBufferForTheBlock",
      [](DownloadFailureTest& t) {
@@ -196,7 +192,7 @@ const FailureCase kFailures[] = {
        t.AcceptUpToKernel();
      },
      {Box("Can not read file, not enough memory!", "Error", MessageIcon::None),
-      Failed(kDownloadFailed)},
+      Failed(Outcome::SendFailed)},
      "move 83558656 0"},
     {"ChunkPastTheEndOfItsImage",
      [](DownloadFailureTest& t) {
@@ -204,14 +200,14 @@ const FailureCase kFailures[] = {
        t.Chunk(2, {t.choice_.imagePath, t.Offset(4), t.Extent(2), 1});
        t.AcceptUpToKernel();
      },
-     {Box("Read file error!", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Read file error!", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "move 83558656 0"},
     {"SingleChunkFileGrewPastItsBlock",
      [](DownloadFailureTest& t) {
        t.KernelFile(size_t(t.Extent(2)) - 128 + 1);
        t.AcceptUpToKernel();
      },
-     {Box("Read file error!", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Read file error!", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "move 83558656 0"},
     {"BootloaderFileGrewPastItsBlock",
      [](DownloadFailureTest& t) {
@@ -219,14 +215,14 @@ const FailureCase kFailures[] = {
                    t.Extent(0), 0});
        t.Answer("address 0\r", "O");
      },
-     {Box("Read file error!", "Error", MessageIcon::Error), Failed(kDownloadFailed)},
+     {Box("Read file error!", "Error", MessageIcon::Error), Failed(Outcome::SendFailed)},
      "address 0"},
     {"ChunkTransferFailsAtTheThirdChunk",
      [](DownloadFailureTest& t) {
        t.KernelFile(100);
        t.FaultyBox({.rejectedPackages = 2});
      },
-     {RecordedBox(OP_TRANSFER, STEP_SEND_DATA, RC_RETRIES_EXHAUSTED), Failed(kDownloadFailed)},
+     {RecordedBox(OP_TRANSFER, STEP_SEND_DATA, RC_RETRIES_EXHAUSTED), Failed(Outcome::SendFailed)},
      "transfer 4096",
      "r"},
     {"BurnFails",
@@ -234,7 +230,7 @@ const FailureCase kFailures[] = {
        t.WholeImage(true);
        t.FaultyBox({.burnError = true});
      },
-     {RecordedBox(OP_BURN, STEP_BURN, RC_BURN_ERROR), Failed("Burn Flash Failed!")},
+     {RecordedBox(OP_BURN, STEP_BURN, RC_BURN_ERROR), Failed(Outcome::BurnFailed)},
      "burn"},
 };
 

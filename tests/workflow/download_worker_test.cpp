@@ -34,8 +34,7 @@ class DownloadWorkerTest : public BoxFixture {
   void SetUp() override {
     StartBox();
     Connect();
-    view_ = std::make_shared<RecordingWizardView>();
-    channel_ = std::make_shared<WizardChannel>(view_);
+    events_.Clear();
     offsets_ = ChunkOffsets(chunks_);
   }
 
@@ -82,9 +81,9 @@ TEST_F(DownloadWorkerTest, WholeImageWithTheBootloaderRewritesTheWholeFlash) {
       ElementsAre("address 0", "transferraw " + std::to_string(image.size()), "burn", "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(0, image));
   EXPECT_EQ(done_.burnLength, int32_t(image.size()));
-  EXPECT_EQ(view_->Bar("download").back(), 100);
-  EXPECT_EQ(view_->Bar("burn").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
+  EXPECT_EQ(events_.Bar("download").back(), 100);
+  EXPECT_EQ(events_.Bar("burn").back(), 100);
+  EXPECT_THAT(events_.Outcome(), ElementsAre(OutcomeEvent(Outcome::Succeeded)));
 }
 
 TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
@@ -96,9 +95,9 @@ TEST_F(DownloadWorkerTest, WholeImageWithoutTheBootloaderLeavesItUntouched) {
                           "transferraw " + std::to_string(image.size() - start), "burn", "reboot"));
   EXPECT_EQ(box_->Flash(), FlashWith(start, Slice(image, start, image.size() - start)));
   EXPECT_EQ(done_.burnLength, int32_t(image.size() - start));
-  EXPECT_EQ(view_->Bar("download").back(), 100);
-  EXPECT_EQ(view_->Bar("burn").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
+  EXPECT_EQ(events_.Bar("download").back(), 100);
+  EXPECT_EQ(events_.Bar("burn").back(), 100);
+  EXPECT_THAT(events_.Outcome(), ElementsAre(OutcomeEvent(Outcome::Succeeded)));
 }
 
 TEST_F(DownloadWorkerTest, WholeImageIsSentUnexaminedEvenWhenItIsNoImage) {
@@ -125,8 +124,8 @@ TEST_F(DownloadWorkerTest, OneChosenChunkAmongFiveMovesTheOthersInTableOrder) {
   }
   EXPECT_THAT(selected, ElementsAre(0, 0, 1, 0, 0));
   EXPECT_EQ(done_.burnLength, int32_t(extent));
-  EXPECT_EQ(view_->Bar("download").back(), 100);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
+  EXPECT_EQ(events_.Bar("download").back(), 100);
+  EXPECT_THAT(events_.Outcome(), ElementsAre(OutcomeEvent(Outcome::Succeeded)));
 }
 
 // A single-chunk file gets a header built from the target's record of the chunk; its length
@@ -229,7 +228,7 @@ TEST_F(DownloadWorkerTest, TwoChosenChunksMoveTheBarOnceToAHundred) {
   const ChunkChoice choice = Chunks({{2, {path, offsets_[2], int32_t(Extent(2)), 1}},
                                      {4, {path, offsets_[4], int32_t(Extent(4)), 1}}});
   ASSERT_TRUE(Download(choice));
-  const std::vector<int32_t> bar = view_->Bar("download");
+  const std::vector<int32_t> bar = events_.Bar("download");
   ASSERT_FALSE(bar.empty());
   EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
   EXPECT_EQ(bar.back(), 100);

@@ -21,7 +21,7 @@ namespace {
 
 using testing::ElementsAre;
 
-// One line to one simulated box, with the views its jobs report to and a log of its own.
+// One line to one simulated box, with the events its jobs report and a log of its own.
 struct Bench {
   Bench(const std::filesystem::path& folder, const std::string& name, sim::Config config,
         std::vector<uint8_t> flash)
@@ -33,7 +33,7 @@ struct Bench {
   }
 
   WorkerFrame Frame(UpgradeJob job = {}, ChunkChoice choice = {}) {
-    return {link, channel, {"COM1", "/dev/ttyS0", {}}, std::move(job), std::move(choice)};
+    return {link, events, {"COM1", "/dev/ttyS0", {}}, {}, std::move(job), std::move(choice)};
   }
 
   std::string logPath;
@@ -41,8 +41,7 @@ struct Bench {
   sim::VirtualTarget target;
   platform::VirtualLine line;
   std::shared_ptr<Link> link;
-  std::shared_ptr<RecordingWizardView> view = std::make_shared<RecordingWizardView>();
-  std::shared_ptr<WizardChannel> channel = std::make_shared<WizardChannel>(view);
+  RecordingEvents events;
 };
 
 std::vector<uint8_t> Flash(uint8_t seed) {
@@ -70,28 +69,26 @@ TEST_F(ParallelJobsTest, JobsOnTwoLinesRunSideBySideAndAFailureStaysOnItsOwnLine
   const std::string dumpPath = (dir_.Path() / "dump.bin").string();
   const std::vector<uint8_t> readFlash = reading.box.Flash();
 
-  auto uploadView = std::make_shared<RecordingUploadView>();
-  auto upload = std::make_shared<UploadJob>(
-      dumpPath, reading.link, platform::PortChoice{"COM2", "/dev/ttyS1", {}}, uploadView);
-  upload->StartUpload();
+  std::thread upload([&] {
+    WorkerFrame frame = reading.Frame();
+    EXPECT_TRUE(UploadWorker(frame, dumpPath));
+  });
   std::thread download([&] { DownloadWholeImage(writing, imagePath); });
   WorkerFrame connect = failing.Frame();
   EXPECT_FALSE(ConnectWorker(connect));
   download.join();
-  upload->Wait();
+  upload.join();
 
   std::vector<uint8_t> written = image;
   written.resize(readFlash.size(), 0xFF);
   EXPECT_EQ(writing.box.Flash(), written);
-  EXPECT_THAT(
-      writing.view->Outcome(),
-      ElementsAre(PostEvent(UM_CONNECT_DONE), PostEvent(UM_DOWNLOAD_DONE, "Success to Download.",
-                                                        "press \"Back\" to upgrade other.")));
+  EXPECT_THAT(writing.events.Outcome(),
+              ElementsAre(OutcomeEvent(Outcome::Succeeded), OutcomeEvent(Outcome::Succeeded)));
   EXPECT_EQ(dir_.ReadFile("dump.bin"), std::string(readFlash.begin(), readFlash.end()));
-  EXPECT_EQ(uploadView->Outcome(), std::vector<std::string>{"finish"});
-  EXPECT_THAT(failing.view->Outcome(),
+  EXPECT_EQ(reading.events.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
+  EXPECT_THAT(failing.events.Outcome(),
               ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED),
-                          PostEvent(UM_CONNECT_FAILED)));
+                          OutcomeEvent(Outcome::ProbeFailed)));
 
   EXPECT_FALSE(std::filesystem::exists(writing.logPath));
   EXPECT_FALSE(std::filesystem::exists(reading.logPath));

@@ -25,8 +25,7 @@ class SafeguardTest : public BoxFixture {
   void StartConnected(sim::Config config = {}) {
     StartBox(config);
     Connect();
-    view_ = std::make_shared<RecordingWizardView>();
-    channel_ = std::make_shared<WizardChannel>(view_);
+    events_.Clear();
   }
 
   bool Download(ChunkChoice choice) {
@@ -73,8 +72,8 @@ TEST_P(VerifyTest, AWholeImageReadsBackAsSent) {
   ChunkChoice choice = WholeImage(newImage_);
   choice.verifyAfterBurn = true;
   EXPECT_TRUE(Download(choice));
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
-  EXPECT_EQ(view_->Bar("verify").back(), 100);
+  EXPECT_THAT(events_.Outcome(), ElementsAre(OutcomeEvent(Outcome::Succeeded)));
+  EXPECT_EQ(events_.Bar("verify").back(), 100);
   EXPECT_EQ(box_->Flash(), FlashWith(0, newImage_));
   const std::string readBack = GetParam() == 16 ? "dump" : Dump(0, newImage_.size());
   EXPECT_THAT(DownloadCommands(),
@@ -87,7 +86,7 @@ TEST_P(VerifyTest, AChunkReadsBackAsSent) {
   ChunkChoice choice = KernelFrom(newImage_);
   choice.verifyAfterBurn = true;
   EXPECT_TRUE(Download(choice));
-  EXPECT_THAT(view_->Outcome(), ElementsAre(kDownloadSuccess));
+  EXPECT_THAT(events_.Outcome(), ElementsAre(OutcomeEvent(Outcome::Succeeded)));
   const std::vector<std::string> commands = DownloadCommands();
   ASSERT_GE(commands.size(), 2u);
   EXPECT_EQ(commands[commands.size() - 2],
@@ -104,8 +103,8 @@ TEST_P(VerifyTest, ACorruptBurnIsCaughtWithItsAddressAndChunk) {
   EXPECT_FALSE(Download(choice));
   char text[64];
   std::snprintf(text, sizeof text, "Verify failed at 0x%08X (chunk \"kernel\").", wrong);
-  EXPECT_THAT(view_->Outcome(), ElementsAre(BoxEvent({text, "Error", MessageIcon::Error}),
-                                            PostEvent(UM_DOWNLOAD_FAILED, "Verify Failed!")));
+  EXPECT_THAT(events_.Outcome(), ElementsAre(BoxEvent({text, "Error", MessageIcon::Error}),
+                                             OutcomeEvent(Outcome::VerifyFailed)));
   char remark[32];
   std::snprintf(remark, sizeof remark, "Flash differs at 0x%08X", wrong);
   EXPECT_EQ(dir_.ReadFile(kErrorLogName),
@@ -125,7 +124,7 @@ TEST_F(SafeguardTest, TheBackupHoldsTheOldFlashAndComesFirst) {
   EXPECT_THAT(DownloadCommands(),
               ElementsAre("dump 0 0", "address 0",
                           "transferraw " + std::to_string(newImage_.size()), "burn", "reboot"));
-  EXPECT_EQ(view_->Bar("backup").back(), 100);
+  EXPECT_EQ(events_.Bar("backup").back(), 100);
   EXPECT_EQ(box_->Flash(), FlashWith(0, newImage_));
 }
 
@@ -136,10 +135,10 @@ TEST_F(SafeguardTest, AFailedBackupWritesNothing) {
   ChunkChoice choice = WholeImage(newImage_);
   choice.backupPath = (dir_.Path() / "before.abs").string();
   EXPECT_FALSE(Download(choice));
-  const std::vector<std::string> outcome = view_->Outcome();
+  const std::vector<std::string> outcome = events_.Outcome();
   ASSERT_EQ(outcome.size(), 2u);
   EXPECT_THAT(outcome[0], testing::StartsWith("box:|warning|Module:\t\tdump\n"));
-  EXPECT_EQ(outcome[1], PostEvent(UM_DOWNLOAD_FAILED, "Backup Failed!"));
+  EXPECT_EQ(outcome[1], OutcomeEvent(Outcome::BackupFailed));
   EXPECT_THAT(DownloadCommands(), ElementsAre("dump 0 0"));
   EXPECT_EQ(box_->Flash(), flash_);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "before.abs"))
@@ -151,10 +150,10 @@ TEST_F(SafeguardTest, ABackupOverTheImageIsRefusedBeforeAnythingIsRead) {
   ChunkChoice choice = WholeImage(newImage_);
   choice.backupPath = choice.imagePath;
   EXPECT_FALSE(Download(choice));
-  EXPECT_THAT(view_->Outcome(),
+  EXPECT_THAT(events_.Outcome(),
               ElementsAre(BoxEvent({"The backup file is a file to be written: choose another one.",
                                     "Error", MessageIcon::Error}),
-                          PostEvent(UM_DOWNLOAD_FAILED, "Backup Failed!")));
+                          OutcomeEvent(Outcome::BackupFailed)));
   EXPECT_THAT(DownloadCommands(), ElementsAre("reboot"));
   EXPECT_EQ(dir_.ReadFile("new.abs"), std::string(newImage_.begin(), newImage_.end()));
 }

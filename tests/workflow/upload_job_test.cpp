@@ -3,10 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <optional>
 
 #include "box_fixture.h"
 
@@ -15,16 +14,15 @@ namespace {
 
 using testing::ElementsAre;
 
-const std::vector<std::string> kAllSteps = {
-    StepEvent(UploadStep::OpenPort),    StepEvent(UploadStep::OpenPortFinished),
-    StepEvent(UploadStep::TestPort),    StepEvent(UploadStep::TestPortFinished),
-    StepEvent(UploadStep::StartUpload), StepEvent(UploadStep::UploadFinished),
-    StepEvent(UploadStep::SaveData),    StepEvent(UploadStep::SaveDataFinished)};
+const std::vector<std::string> kAllSteps = {"begin:OpenPort", "end:OpenPort", "begin:Probe",
+                                            "end:Probe",      "begin:Dump",   "end:Dump",
+                                            "begin:SaveFile", "end:SaveFile"};
 
 std::vector<std::string> Steps(const std::vector<std::string>& events) {
   std::vector<std::string> steps;
-  std::copy_if(events.begin(), events.end(), std::back_inserter(steps),
-               [](const std::string& event) { return event.starts_with("step:"); });
+  std::copy_if(events.begin(), events.end(), std::back_inserter(steps), [](const std::string& e) {
+    return e.starts_with("begin:") || e.starts_with("end:");
+  });
   return steps;
 }
 
@@ -33,30 +31,36 @@ class UploadJobTest : public BoxFixture {
   std::string ReadOutput() const { return dir_.ReadFile("dump.bin"); }
   std::string OutputPath() const { return (dir_.Path() / "dump.bin").string(); }
 
-  // Starts an upload into dump.bin and waits for its worker to end.
-  std::shared_ptr<UploadJob> Upload() {
-    auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
-    upload->StartUpload();
-    upload->Wait();
-    return upload;
+  // An upload into path (dump.bin by default), to its end.
+  bool Upload(const std::optional<std::string>& path = std::nullopt) {
+    WorkerFrame frame = Frame();
+    const bool written = UploadWorker(frame, path.value_or(OutputPath()));
+    job_ = frame.job;
+    return written;
   }
-
-  std::shared_ptr<RecordingUploadView> panel_ = std::make_shared<RecordingUploadView>();
 };
 
 TEST_F(UploadJobTest, WritesExactlyTheDumpedBytes) {
   StartBox();
   dir_.WriteFile("dump.bin", "old contents that must go");
-  const std::shared_ptr<UploadJob> upload = Upload();
+  EXPECT_TRUE(Upload());
   const std::string written = ReadOutput();
   const std::vector<uint8_t>& flash = box_->Flash();
   EXPECT_EQ(written, std::string(flash.begin(), flash.end()));
-  EXPECT_EQ(Steps(panel_->Events()), kAllSteps);
-  EXPECT_EQ(panel_->Events().back(), "finish");
-  EXPECT_EQ(upload->FlashInformation().chunkCount, 5u);
+  EXPECT_EQ(Steps(events_.Events()), kAllSteps);
+  EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
+  EXPECT_EQ(events_.LastOutcome().job.targetInfo.chunkCount, 5u);
+  EXPECT_EQ(events_.Bar("upload").back(), 100);
   EXPECT_TRUE(box_->Rebooted());
   EXPECT_FALSE(line_.IsOpen());
-  EXPECT_EQ(link_->GetCancelFlag(), 0);
+}
+
+TEST_F(UploadJobTest, SpendsNoPauseButTheProtocolsOwn) {
+  StartBox();
+  Upload();
+  // The probe's and each command's pauses, and the one between the probe and the flash
+  // information; nothing for a panel to be read.
+  EXPECT_EQ(line_.SleptMs(), 100u * 4);
 }
 
 TEST_F(UploadJobTest, AnEmptyFlashGivesAnEmptyFile) {
@@ -64,30 +68,27 @@ TEST_F(UploadJobTest, AnEmptyFlashGivesAnEmptyFile) {
   noFlash.flashType = 0;  // a type without a size: the box keeps the (empty) contents given
   StartBox(noFlash, std::vector<uint8_t>{});
   dir_.WriteFile("dump.bin", "old");
-  Upload();
+  EXPECT_TRUE(Upload());
   EXPECT_EQ(ReadOutput(), "");
-  EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{"finish"});
+  EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
 }
 
 TEST_F(UploadJobTest, NoOutputPathAsksForOne) {
   StartBox();
-  auto upload = std::make_shared<UploadJob>("", link_, kPort, panel_);
-  upload->StartUpload();
-  upload->Wait();
-  EXPECT_THAT(panel_->Events(),
-              ElementsAre(BoxEvent({"Please enter file!", "Warning", MessageIcon::Warning})));
+  EXPECT_FALSE(Upload(""));
+  EXPECT_THAT(events_.Events(),
+              ElementsAre(BoxEvent({"Please enter file!", "Warning", MessageIcon::Warning}),
+                          OutcomeEvent(Outcome::DumpFailed)));
   EXPECT_TRUE(line_.HostBytes().empty());
 }
 
-TEST_F(UploadJobTest, AFileThatCanNotBeCreatedEmptiesThePath) {
+TEST_F(UploadJobTest, AFileThatCanNotBeCreatedEndsTheUploadBeforeThePortOpens) {
   StartBox();
-  auto upload =
-      std::make_shared<UploadJob>((dir_.Path() / "no/such/dir.bin").string(), link_, kPort, panel_);
-  upload->StartUpload();
-  upload->Wait();
-  EXPECT_THAT(panel_->Events(),
-              ElementsAre(BoxEvent({"Can not open file!", "Warning", MessageIcon::Warning})));
-  EXPECT_EQ(upload->OutputPath(), "");
+  EXPECT_FALSE(Upload((dir_.Path() / "no/such/dir.bin").string()));
+  EXPECT_THAT(events_.Events(),
+              ElementsAre(BoxEvent({"Can not open file!", "Warning", MessageIcon::Warning}),
+                          OutcomeEvent(Outcome::FileFailed)));
+  EXPECT_TRUE(line_.HostBytes().empty());
 }
 
 TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaptionWhereAndWhy) {
@@ -96,11 +97,13 @@ TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaptionWhereAndWhy) {
   Upload();
   // The box's own text, then the port, its device and the system's reason (and a hint).
   EXPECT_THAT(
-      panel_->Events(),
-      ElementsAre(StepEvent(UploadStep::OpenPort),
+      events_.Events(),
+      ElementsAre("begin:OpenPort",
                   testing::StartsWith(BoxEvent({"Can not open serial port!\n\n"
                                                 "COM1 \u2192 /dev/ttyS0: No such file or directory",
-                                                "Error", MessageIcon::None}))));
+                                                "Error", MessageIcon::None})),
+                  OutcomeEvent(Outcome::PortNotOpened)));
+  ASSERT_TRUE(events_.LastOutcome().openFailure);
   EXPECT_FALSE(std::filesystem::exists(OutputPath()))
       << "the file made to test that it can be written is removed again";
 }
@@ -108,16 +111,17 @@ TEST_F(UploadJobTest, MissingPortIsReportedWithItsOwnCaptionWhereAndWhy) {
 TEST_F(UploadJobTest, SilentTargetShowsTheRecordedFailure) {
   StartBox({.faults = {.silent = true}});
   Upload();
-  EXPECT_EQ(panel_->Outcome(),
-            std::vector<std::string>{RecordedBox(OP_COMTEST, STEP_CONNECT_STB,
-                                                 RC_TARGET_NOT_CONNECTED, "", MessageIcon::None)});
+  EXPECT_EQ(events_.Outcome(),
+            (std::vector<std::string>{RecordedBox(OP_COMTEST, STEP_CONNECT_STB,
+                                                  RC_TARGET_NOT_CONNECTED, "", MessageIcon::None),
+                                      OutcomeEvent(Outcome::ProbeFailed)}));
   EXPECT_FALSE(line_.IsOpen());
 }
 
-// "Cancel" raised from the panel while the worker is at a given point.
+// The upload stopped while the job is at a given point.
 struct CancelCase {
   const char* name;
-  std::string at;  // the panel event during which the user cancels
+  std::string at;  // the event during which the user stops it
   bool silent;
 };
 
@@ -131,93 +135,38 @@ TEST_P(UploadCancelTest, EndsWithoutAMessageAndKeepsTheOldFile) {
   const CancelCase& c = GetParam();
   StartBox({.faults = {.silent = c.silent}});
   dir_.WriteFile("dump.bin", "old");
-  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
-  panel_->onEvent = [&c, cancel = std::weak_ptr(upload)](const std::string& event) {
+  events_.onEvent = [this, &c](const std::string& event) {
     if (event.starts_with(c.at)) {
-      cancel.lock()->Cancel();
+      stop_.request_stop();
     }
   };
-  upload->StartUpload();
-  upload->Wait();
-  EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{});
+  EXPECT_FALSE(Upload());
+  EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Cancelled)});
   EXPECT_EQ(ReadOutput(), "old");
   EXPECT_FALSE(box_->Rebooted());
   EXPECT_FALSE(line_.IsOpen());
-  EXPECT_EQ(link_->GetCancelFlag(), 0) << "the worker clears the flag when it ends";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, UploadCancelTest,
-    testing::Values(CancelCase{"DuringTheProbe", StepEvent(UploadStep::TestPort), true},
-                    CancelCase{"DuringTheDump", "upload:", false}),
-    [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Points, UploadCancelTest,
+                         testing::Values(CancelCase{"BeforeThePortOpens", "begin:OpenPort", false},
+                                         CancelCase{"DuringTheProbe", "begin:Probe", true},
+                                         CancelCase{"DuringTheDump", "upload:", false}),
+                         [](const testing::TestParamInfo<CancelCase>& row) {
+                           return row.param.name;
+                         });
 
-TEST_F(UploadJobTest, CancelAfterTheEndLeavesNoFlagForTheNextJob) {
-  StartBox();
-  const std::shared_ptr<UploadJob> upload = Upload();
-  upload->Cancel();
-  EXPECT_EQ(link_->GetCancelFlag(), 0);
-}
-
-TEST_F(UploadJobTest, ADetachedPanelIsNotTouchedAgain) {
-  StartBox();
-  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
-  panel_->onEvent = [detach = std::weak_ptr(upload)](const std::string& event) {
-    if (event == StepEvent(UploadStep::OpenPortFinished)) {
-      detach.lock()->Detach();
+// A failure the stop does not explain is still told.
+TEST_F(UploadJobTest, AFlashInformationFailureIsToldEvenAfterAStop) {
+  StartBox({.faults = {.badInfoCrc = true}});
+  events_.onEvent = [this](const std::string& event) {
+    if (event == "end:Probe") {
+      stop_.request_stop();
     }
   };
-  upload->StartUpload();
-  upload->Wait();
-  EXPECT_THAT(panel_->Events(), ElementsAre(StepEvent(UploadStep::OpenPort),
-                                            StepEvent(UploadStep::OpenPortFinished)));
-  EXPECT_EQ(ReadOutput().size(), box_->Flash().size()) << "the upload itself went on";
-}
-
-// A connect started while a cancelled upload is still ending waits until that upload has
-// given the port back; the upload's cancel does not reach the connect's probe.
-TEST_F(UploadJobTest, AJobStartedWhileAnUploadEndsWaitsForIt) {
-  StartBox();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> reached;
-  panel_->onEvent = [released, &reached](const std::string& event) {
-    if (event == StepEvent(UploadStep::TestPort)) {
-      reached.set_value();
-      released.wait();
-    }
-  };
-  auto upload = std::make_shared<UploadJob>(OutputPath(), link_, kPort, panel_);
-  upload->StartUpload();
-  reached.get_future().wait();  // the upload holds the port, in the middle of its job
-
-  upload->Cancel();
-  WorkerThread connect = StartConnectWorker(Frame());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_THAT(view_->Events(), ElementsAre()) << "the connect must not start meanwhile";
-
-  release.set_value();
-  upload->Wait();
-  connect.Join();
-  EXPECT_EQ(panel_->Outcome(), std::vector<std::string>{});
-  EXPECT_EQ(view_->Outcome(), std::vector<std::string>{PostEvent(UM_CONNECT_DONE)});
-  EXPECT_EQ(view_->PostedJob().targetInfo.chunkCount, 5u);
-}
-
-TEST(WorkerThreadTest, AHandleDroppedWhileItsThreadRunsDoesNotEndTheProcess) {
-  std::promise<void> release;
-  auto finished = std::make_shared<std::promise<void>>();
-  std::future<void> done = finished->get_future();
-  {
-    WorkerThread worker = WorkerThread::Start([gate = release.get_future().share(), finished] {
-      gate.wait();
-      finished->set_value();
-    });
-    WorkerThread replaced = WorkerThread::Start([] {});
-    replaced = std::move(worker);  // the first thread of `replaced` is detached, not joined
-  }
-  release.set_value();
-  done.wait();
+  EXPECT_FALSE(Upload());
+  EXPECT_THAT(events_.Outcome(), ElementsAre(RecordedBox(OP_VERSION, STEP_CHECK_CRC,
+                                                         RC_READ_DATA_ERROR, "", MessageIcon::None),
+                                             OutcomeEvent(Outcome::InfoFailed)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The page table both wizards move by, the buttons each move leaves live, and the texts of
 // bars and chunk list rows.
-#include "workflow/wizard_pages.h"
+#include "wizard/wizard_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Frame {
 struct Walk {
   const char* name;
   std::vector<WizardInput> inputs;
-  int32_t page;
+  WizardPage page;
   WizardState state;
   bool next;
   bool back;
@@ -46,58 +46,81 @@ struct Walk {
 };
 
 const std::array kWalks = {
-    Walk{"start", {}, 0, WizardState::PortPage, true, false, true},
-    Walk{"connecting", {Next}, 0, WizardState::PortPage, false, false, false},
-    Walk{"connect failed", {Next, ConnectFailed}, 0, WizardState::PortPage, true, false, true},
-    Walk{"chunk choice", {Next, ConnectDone}, 1, WizardState::ChunkPage, true, true, true},
-    Walk{"chunk page back", {Next, ConnectDone, Back}, 0, WizardState::PortPage, true, false, true},
-    Walk{
-        "downloading", {Next, ConnectDone, Next}, 2, WizardState::ProgressPage, false, false, true},
+    Walk{"start", {}, WizardPage::Port, WizardState::PortPage, true, false, true},
+    Walk{"connecting", {Next}, WizardPage::Port, WizardState::PortPage, false, false, false},
+    Walk{"connect failed",
+         {Next, ConnectFailed},
+         WizardPage::Port,
+         WizardState::PortPage,
+         true,
+         false,
+         true},
+    Walk{"chunk choice",
+         {Next, ConnectDone},
+         WizardPage::Chunks,
+         WizardState::ChunkPage,
+         true,
+         true,
+         true},
+    Walk{"chunk page back",
+         {Next, ConnectDone, Back},
+         WizardPage::Port,
+         WizardState::PortPage,
+         true,
+         false,
+         true},
+    Walk{"downloading",
+         {Next, ConnectDone, Next},
+         WizardPage::Progress,
+         WizardState::ProgressPage,
+         false,
+         false,
+         true},
     Walk{"download failed",
          {Next, ConnectDone, Next, DownloadFailed},
-         2,
+         WizardPage::Progress,
          WizardState::ProgressPage,
          false,
          true,
          true},
     Walk{"back after a failure",
          {Next, ConnectDone, Next, DownloadFailed, Back},
-         1,
+         WizardPage::Chunks,
          WizardState::ChunkPage,
          true,
          true,
          true},
     Walk{"download done",
          {Next, ConnectDone, Next, DownloadDone},
-         2,
+         WizardPage::Progress,
          WizardState::DownloadFinished,
          false,
          true,
          true},
     Walk{"back after a success",
          {Next, ConnectDone, Next, DownloadDone, Back},
-         0,
+         WizardPage::Port,
          WizardState::PortPage,
          true,
          false,
          true},
     Walk{"what means nothing on the port page",
          {Back, DownloadFailed, DownloadDone},
-         0,
+         WizardPage::Port,
          WizardState::PortPage,
          true,
          false,
          true},
     Walk{"what means nothing on the chunk page",
          {Next, ConnectDone, ConnectDone, ConnectFailed, DownloadDone},
-         1,
+         WizardPage::Chunks,
          WizardState::ChunkPage,
          true,
          true,
          true},
     Walk{"what means nothing while downloading",
          {Next, ConnectDone, Next, Next, ConnectDone},
-         2,
+         WizardPage::Progress,
          WizardState::ProgressPage,
          false,
          false,
@@ -110,19 +133,12 @@ TEST(WizardPagesTest, EveryWalkEndsOnItsPageWithItsButtons) {
     for (const WizardInput input : walk.inputs) {
       frame.Press(input);
     }
-    EXPECT_EQ(WizardPage(frame.machine.State()), walk.page) << walk.name;
+    EXPECT_EQ(PageOf(frame.machine.State()), walk.page) << walk.name;
     EXPECT_EQ(frame.machine.State(), walk.state) << walk.name;
     EXPECT_EQ(frame.next, walk.next) << walk.name;
     EXPECT_EQ(frame.back, walk.back) << walk.name;
     EXPECT_EQ(frame.dump, walk.dump) << walk.name;
   }
-}
-
-TEST(WizardPagesTest, EachFinalMessageIsItsInput) {
-  EXPECT_EQ(InputOf(UM_CONNECT_FAILED), ConnectFailed);
-  EXPECT_EQ(InputOf(UM_CONNECT_DONE), ConnectDone);
-  EXPECT_EQ(InputOf(UM_DOWNLOAD_FAILED), DownloadFailed);
-  EXPECT_EQ(InputOf(UM_DOWNLOAD_DONE), DownloadDone);
 }
 
 TEST(WizardPagesTest, PercentAndBackupTexts) {
