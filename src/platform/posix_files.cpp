@@ -181,6 +181,7 @@ class Temporary {
   Descriptor file_;
   int error_;
 };
+
 // A device or a FIFO takes the bytes as they come; one that can not be synced counts as written.
 WriteOutcome WriteInPlace(Descriptor& file, std::span<const uint8_t> bytes) {
   int error = WriteAll(file.Get(), bytes);
