@@ -287,8 +287,9 @@ bool CreateDefaultSettings(const std::string& path) {
   const std::filesystem::path file = platform::FilePath(path);
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  bool created = false;
-  if (error || !platform::CanWrite(path, created) || !created) {
+  // Also a link that leads nowhere counts as a file that is there.
+  std::error_code absent;
+  if (error || std::filesystem::exists(std::filesystem::symlink_status(file, absent))) {
     return false;
   }
   return platform::ReplaceContents(path, AsBytes(kDefaultSettings)) ==

@@ -35,7 +35,8 @@ bool IsMaskedChunk(const UpgradeSettingsRecord& settings, uint32_t id);
 // The settings text with "[Verify]:" set: its value replaced where the key stands, else a line
 // of its own put before "[Chunk_Masked]:", whose list runs to the end of the file.
 std::string WithVerifySetting(std::string_view text, bool verify);
-// Remembers the choice in the settings file at path; false when the file can not be rewritten.
+// Remembers the choice in the settings file at path, which is replaced whole (a failed write
+// leaves it as it was); false when the file can not be rewritten.
 bool SaveVerifySetting(const std::string& path, bool verify);
 
 // Where setting.txt is looked for, in this order: the working directory, then the user's own
@@ -62,7 +63,7 @@ std::string AbsoluteName(const std::string& place);
 std::string SettingsFailureText(const SettingsSearch& search);
 // Makes the user's own setting.txt with safe defaults (the packet transfer format, no
 // bootloader offered for a whole-image write, no masked chunks) and its folder; false when it
-// can not be written. Never replaces a file that is there.
+// can not be written, and then no file is left there. Never replaces a file that is there.
 bool CreateDefaultSettings(const std::string& path);
 
 // A file beside the settings file that was loaded (ErrorInfo.log goes there).

@@ -1,5 +1,10 @@
 #include "platform/files.h"
 
+#include <cstdio>
+#include <random>
+
+#include "platform/temporary_name.h"
+
 namespace platform {
 
 void RemoveEmptyFile(const std::string& name) {
@@ -8,6 +13,13 @@ void RemoveEmptyFile(const std::string& name) {
   if (std::filesystem::is_regular_file(path, ignored) && std::filesystem::is_empty(path, ignored)) {
     std::filesystem::remove(path, ignored);
   }
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+  thread_local std::mt19937 random{std::random_device{}()};
+  char part[16];
+  std::snprintf(part, sizeof part, ".%08x", static_cast<unsigned>(random()));
+  return path + part + ".tmp";
 }
 
 }  // namespace platform

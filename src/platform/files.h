@@ -19,13 +19,21 @@ std::filesystem::path FilePath(const std::string& name);
 // the program never land inside it. False when the file can not be written.
 bool AppendText(const std::string& name, std::string_view text);
 
-// Whether the file can be written, found out without touching what it holds: a job that fails
-// must not cost the user the file they chose to replace. created tells whether this made the
-// file. A FIFO or a device is opened without waiting and never as a terminal.
-bool CanWrite(const std::string& name, bool& created);
+// Whether ReplaceContents could put bytes at name, found out without touching what stands there:
+// a job that fails must not cost the user the file they chose to replace. An existing file must
+// open for writing (a read-only one is never replaced) and its folder must take a new file, which
+// this makes and removes again. A FIFO or a device, written where it stands, is opened without
+// waiting and never as a terminal.
+bool CanWrite(const std::string& name);
+// The same. Nothing is made any more, so created is always false: kept for callers that still
+// remove an empty file this once made.
+inline bool CanWrite(const std::string& name, bool& created) {
+  created = false;
+  return CanWrite(name);
+}
 
-// Removes the file when it is an empty regular file: one that CanWrite made for a job that then
-// failed, which must not be left behind looking like a result.
+// Removes the file when it is an empty regular file: one that a job made and then failed to
+// fill, which must not be left behind looking like a result.
 void RemoveEmptyFile(const std::string& name);
 
 // The folder a user's own configuration lives in: $XDG_CONFIG_HOME, else ~/.config on Linux;
@@ -34,8 +42,24 @@ std::optional<std::string> UserConfigFolder();
 
 enum class WriteResult { Written, NotOpened, NotWritten };
 
-// Replaces what an existing file holds with bytes, and makes sure they are on the disk before
-// it returns Written (a file that can not be synced, such as a device, counts as written).
-WriteResult ReplaceContents(const std::string& name, std::span<const uint8_t> bytes);
+// How a write went, with the system's own words for a failure ("No space left on device", "File
+// too large") so that the user learns why.
+struct WriteOutcome {
+  WriteResult result = WriteResult::Written;
+  std::string reason;  // empty when written
+
+  // Callers that only tell the results apart switch on the outcome as on the result.
+  operator WriteResult() const { return result; }
+};
+
+// Replaces the file at name with bytes, never in place: they go to a new file beside it, which is
+// synced and then renamed over the old one, so that a full disk or a power loss leaves the old
+// file whole and no temporary behind. A new file gets the permissions a plain create gives it; a
+// replaced one keeps its mode (and owner) where the system allows. Through a symbolic link the
+// file it leads to is replaced and the link stays. A FIFO or a device is written where it stands
+// (one that can not be synced counts as written).
+// NotOpened: the file or its folder refused to be written; NotWritten: the bytes did not get
+// onto the disk or into place.
+WriteOutcome ReplaceContents(const std::string& name, std::span<const uint8_t> bytes);
 
 }  // namespace platform

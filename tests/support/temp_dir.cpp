@@ -68,4 +68,12 @@ std::string TempWorkDir::ReadFile(const std::string& name) const {
   return text.str();
 }
 
+std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 }  // namespace test_support

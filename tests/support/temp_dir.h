@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace test_support {
@@ -26,5 +27,8 @@ class TempWorkDir {
   std::filesystem::path path_;
   std::optional<std::string> previousUserConfig_;
 };
+
+// The names in a folder: a file left behind (a temporary, a piece of a failed write) shows here.
+std::set<std::string> FolderEntries(const std::filesystem::path& folder);
 
 }  // namespace test_support
