@@ -416,6 +416,9 @@ JsonObject JsonResult(const std::string* port, const std::string& command, ExitS
   if (facts.chunksJson) {
     object.AddRaw("chunks", *facts.chunksJson);
   }
+  if (facts.fileProblem) {
+    object.AddString("file_error", *facts.fileProblem);
+  }
   return object;
 }
 

@@ -86,6 +86,12 @@ void JobReport::OnStep(const StepFinished& step) {
 }
 
 void JobReport::OnOutcome(const JobOutcome& outcome) {
+  if (outcome.fileProblem) {
+    // The message box keeps its own words; the system's reason follows it.
+    reporter_.Facts().fileProblem = outcome.fileProblem;
+    reporter_.Line(std::string(kProgramName) + ": the file was not written: " +
+                   *outcome.fileProblem);
+  }
   switch (job_) {
     case ReportedJob::Connect:
       if (outcome.outcome == Outcome::PortNotOpened) {

@@ -31,6 +31,8 @@ struct RunFacts {
   std::optional<std::string> chunksJson;
   // What the tool itself last said against the run: a choice it refused, a cancel.
   std::optional<std::string> complaint;
+  // Why a file the run wrote (a dump, a backup) could not be written, as the system put it.
+  std::optional<std::string> fileProblem;
 };
 
 // Where one port's run tells what happens: the texts a user reads, the run's answer (the chunk

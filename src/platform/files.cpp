@@ -7,14 +7,6 @@
 
 namespace platform {
 
-void RemoveEmptyFile(const std::string& name) {
-  const std::filesystem::path path = FilePath(name);
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored) && std::filesystem::is_empty(path, ignored)) {
-    std::filesystem::remove(path, ignored);
-  }
-}
-
 std::string TemporaryNameBeside(const std::string& path) {
   thread_local std::mt19937 random{std::random_device{}()};
   char part[16];

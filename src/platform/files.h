@@ -25,16 +25,6 @@ bool AppendText(const std::string& name, std::string_view text);
 // this makes and removes again. A FIFO or a device, written where it stands, is opened without
 // waiting and never as a terminal.
 bool CanWrite(const std::string& name);
-// The same. Nothing is made any more, so created is always false: kept for callers that still
-// remove an empty file this once made.
-inline bool CanWrite(const std::string& name, bool& created) {
-  created = false;
-  return CanWrite(name);
-}
-
-// Removes the file when it is an empty regular file: one that a job made and then failed to
-// fill, which must not be left behind looking like a result.
-void RemoveEmptyFile(const std::string& name);
 
 // The folder a user's own configuration lives in: $XDG_CONFIG_HOME, else ~/.config on Linux;
 // nothing where the system has no such convention the tool follows (Windows).

@@ -27,7 +27,7 @@ void KeepBootVersion(UpgradeJob& job) {
 
 bool ReportOutcome(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
   EndJob(*frame.link, JobEnding::Close, turn);
-  frame.events.Report(OutcomeOf(*frame.link, outcome, frame.job));
+  frame.events.Report(OutcomeOf(frame, outcome));
   return outcome == Outcome::Succeeded;
 }
 

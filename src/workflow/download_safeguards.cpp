@@ -161,8 +161,7 @@ bool BackUpFlash(WorkerFrame& frame) {
   if (BackupOverwritesASource(frame.choice)) {
     return Refuse(events, kBackupOverSource);
   }
-  bool created = false;
-  if (!platform::CanWrite(path, created)) {
+  if (!platform::CanWrite(path)) {
     return Refuse(events, kCannotOpenBackup);
   }
   std::optional<std::vector<uint8_t>> flash = AllocateFlashBuffer();
@@ -170,13 +169,13 @@ bool BackUpFlash(WorkerFrame& frame) {
   const bool dumped = flash && Dump(link, *flash, length, PhaseReporter(events, Phase::Backup),
                                     CancelCheckOf(frame.stop), 0, 0) == RC_SUCCESS;
   if (!dumped) {
-    if (created) {
-      platform::RemoveEmptyFile(path);
-    }
     return flash ? RefuseRecorded(link, events) : Refuse(events, kNoMemory);
   }
   const size_t count = static_cast<size_t>(std::clamp<int64_t>(length, 0, kUploadBufferSize));
-  switch (platform::ReplaceContents(path, std::span(*flash).first(count))) {
+  const platform::WriteOutcome saved =
+      platform::ReplaceContents(path, std::span(*flash).first(count));
+  frame.fileProblem = saved.reason;
+  switch (saved.result) {
     case platform::WriteResult::NotOpened:
       return Refuse(events, kCannotOpenBackup);
     case platform::WriteResult::NotWritten:

@@ -83,7 +83,7 @@ void KeepForVerify(WorkerFrame& frame, uint32_t address, std::vector<uint8_t> by
 // Ends the download with its outcome.
 bool ReportFailure(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
   EndJob(*frame.link, JobEnding::RebootAndClose, turn);
-  frame.events.Report(OutcomeOf(*frame.link, outcome, frame.job));
+  frame.events.Report(OutcomeOf(frame, outcome));
   return false;
 }
 
@@ -210,7 +210,7 @@ bool DownloadWorker(WorkerFrame& frame) {
     return ReportFailure(frame, turn, Outcome::VerifyFailed);
   }
   EndJob(link, JobEnding::RebootAndClose, turn);
-  frame.events.Report(OutcomeOf(link, Outcome::Succeeded, frame.job));
+  frame.events.Report(OutcomeOf(frame, Outcome::Succeeded));
   return true;
 }
 

@@ -63,12 +63,13 @@ enum class Outcome {
 };
 
 // A job's last event: how it ended, the failure recorded on its line when one ended it, why its
-// port did not open when that is what failed, and the job as it left it (after a connect: what
-// it learnt of the target).
+// port did not open or its file could not be written (in the system's words) when that is what
+// failed, and the job as it left it (after a connect: what it learnt of the target).
 struct JobOutcome {
   Outcome outcome = Outcome::Succeeded;
   std::optional<ErrorFields> failure;
   std::optional<platform::OpenFailure> openFailure;
+  std::optional<std::string> fileProblem;
   UpgradeJob job;
 
   bool Succeeded() const { return outcome == Outcome::Succeeded; }

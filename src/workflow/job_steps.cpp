@@ -48,10 +48,13 @@ ProgressCallback PhaseReporter(JobEvents& events, Phase phase) {
   return [&events, phase](int32_t percent) { events.Report(PhaseProgress{phase, percent}); };
 }
 
-JobOutcome OutcomeOf(Link& link, Outcome outcome, const UpgradeJob& job) {
-  JobOutcome result{outcome, JobFailure(link), std::nullopt, job};
+JobOutcome OutcomeOf(WorkerFrame& frame, Outcome outcome) {
+  JobOutcome result{outcome, JobFailure(*frame.link), std::nullopt, std::nullopt, frame.job};
   if (outcome == Outcome::PortNotOpened) {
-    result.openFailure = PortOpenFailure(link);
+    result.openFailure = PortOpenFailure(*frame.link);
+  }
+  if (!frame.fileProblem.empty()) {
+    result.fileProblem = frame.fileProblem;
   }
   return result;
 }

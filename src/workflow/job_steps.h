@@ -9,6 +9,7 @@
 #include "protocol/command.h"
 #include "protocol/link.h"
 #include "workflow/job_events.h"
+#include "workflow/worker_frame.h"
 
 // Steps that every job takes the same way.
 
@@ -47,9 +48,10 @@ ProgressCallback ProbeTries(JobEvents& events);
 // A phase's percentages reported as events.
 ProgressCallback PhaseReporter(JobEvents& events, Phase phase);
 
-// The outcome of a job on the line: the failure recorded since the job started, when there was
-// one, and why the port did not open when that is what failed.
-JobOutcome OutcomeOf(Link& link, Outcome outcome, const UpgradeJob& job = {});
+// The outcome of the frame's job: the failure recorded on its line since the job started, when
+// there was one, why the port did not open or a file could not be written when that is what
+// failed, and its job.
+JobOutcome OutcomeOf(WorkerFrame& frame, Outcome outcome);
 
 // The buffer a whole flash is dumped into: the most a target may send.
 inline constexpr int32_t kUploadBufferSize = 2097152;

@@ -24,10 +24,9 @@ constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", Mes
 constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
-// How far an upload came, for its end.
+// How an upload that did not write its file ended.
 struct UploadRun {
   Outcome outcome = Outcome::Cancelled;
-  bool madeOutput = false;  // the writability test made the output file
 };
 
 // Fails the upload, telling message first when there is one.
@@ -55,7 +54,9 @@ MessageBoxText PortNotOpenedMessage(WorkerFrame& frame) {
 bool SaveFile(WorkerFrame& frame, const std::string& outputPath, std::span<const uint8_t> bytes,
               UploadRun& run) {
   frame.events.Report(StepBegun{JobStep::SaveFile});
-  switch (platform::ReplaceContents(outputPath, bytes)) {
+  const platform::WriteOutcome saved = platform::ReplaceContents(outputPath, bytes);
+  frame.fileProblem = saved.reason;
+  switch (saved.result) {
     case platform::WriteResult::NotOpened:
       return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
     case platform::WriteResult::NotWritten:
@@ -114,7 +115,7 @@ bool RunUpload(WorkerFrame& frame, const std::string& outputPath, UploadRun& run
   if (outputPath.empty()) {
     return Fail(frame, run, Outcome::DumpFailed, kEnterFile);
   }
-  if (!platform::CanWrite(outputPath, run.madeOutput)) {
+  if (!platform::CanWrite(outputPath)) {
     return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
   }
   if (!OpenAndProbeQuietly(frame, run)) {
@@ -146,12 +147,7 @@ bool UploadWorker(WorkerFrame& frame, const std::string& outputPath) {
   UploadRun run;
   const bool written = BeginJob(frame, turn) && RunUpload(frame, outputPath, run);
   ComClose(link.Port());
-  if (!written && run.madeOutput) {
-    // The file the writability test made, not the user: a failed upload does not leave an
-    // empty file that looks like a dump.
-    platform::RemoveEmptyFile(outputPath);
-  }
   turn.unlock();
-  frame.events.Report(OutcomeOf(link, written ? Outcome::Succeeded : run.outcome, frame.job));
+  frame.events.Report(OutcomeOf(frame, written ? Outcome::Succeeded : run.outcome));
   return written;
 }

@@ -103,11 +103,8 @@ TEST_F(FilesTest, TheOutcomeStandsForItsResult) {
 // about nor the folder its replacement would go to.
 TEST_F(FilesTest, CanWriteLeavesEverythingAsItWas) {
   dir_.WriteFile("old.bin", "old dump");
-  bool created = true;
-  EXPECT_TRUE(platform::CanWrite("old.bin", created));
-  EXPECT_FALSE(created);
-  EXPECT_TRUE(platform::CanWrite("new.bin", created));
-  EXPECT_FALSE(created);
+  EXPECT_TRUE(platform::CanWrite("old.bin"));
+  EXPECT_TRUE(platform::CanWrite("new.bin"));
   EXPECT_EQ(dir_.ReadFile("old.bin"), "old dump");
   EXPECT_EQ(test_support::FolderEntries(dir_.Path()), std::set<std::string>{"old.bin"});
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "box_fixture.h"
 #include "support/error_block.h"
+#include "support/file_size_limit.h"
 #include "workflow/changed_chunks.h"
 #include "workflow/download_worker.h"
 
@@ -143,6 +145,28 @@ TEST_F(SafeguardTest, AFailedBackupWritesNothing) {
   EXPECT_EQ(box_->Flash(), flash_);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "before.abs"))
       << "no empty file is left to look like a copy";
+}
+
+// A disk that fills up while the copy is saved: the old copy keeps its bytes, nothing is left
+// beside it, nothing is written to the box, and the system's reason goes with the outcome.
+TEST_F(SafeguardTest, ABackupOntoAFullDiskKeepsTheOldCopyAndWritesNothing) {
+  StartConnected();
+  dir_.WriteFile("before.abs", "last week's copy");
+  ChunkChoice choice = WholeImage(newImage_);
+  choice.backupPath = (dir_.Path() / "before.abs").string();
+  {
+    const test_support::FileSizeLimit fullDisk(4096);
+    EXPECT_FALSE(Download(choice));
+  }
+  EXPECT_THAT(events_.Outcome(),
+              ElementsAre(BoxEvent({"Can not write file!", "Error", MessageIcon::Error}),
+                          OutcomeEvent(Outcome::BackupFailed)));
+  EXPECT_EQ(events_.LastOutcome().fileProblem, "File too large");
+  EXPECT_EQ(dir_.ReadFile("before.abs"), "last week's copy");
+  EXPECT_EQ(test_support::FolderEntries(dir_.Path()),
+            (std::set<std::string>{"before.abs", "new.abs"}));
+  EXPECT_THAT(DownloadCommands(), ElementsAre("dump 0 0", "reboot"));
+  EXPECT_EQ(box_->Flash(), flash_);
 }
 
 TEST_F(SafeguardTest, ABackupOverTheImageIsRefusedBeforeAnythingIsRead) {

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "box_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace workflow_test {
 namespace {
@@ -71,6 +73,24 @@ TEST_F(UploadJobTest, AnEmptyFlashGivesAnEmptyFile) {
   EXPECT_TRUE(Upload());
   EXPECT_EQ(ReadOutput(), "");
   EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
+}
+
+// A disk that fills up while the dump is saved: the old file keeps its bytes and nothing is left
+// beside it; the box's message keeps its words, the system's reason goes with the outcome.
+TEST_F(UploadJobTest, ADumpOntoAFullDiskKeepsTheOldFile) {
+  StartBox();
+  dir_.WriteFile("dump.bin", "an older dump");
+  {
+    const test_support::FileSizeLimit fullDisk(4096);
+    EXPECT_FALSE(Upload());
+  }
+  EXPECT_THAT(events_.Outcome(),
+              ElementsAre(BoxEvent({"Can not write file!", "Warning", MessageIcon::Warning}),
+                          OutcomeEvent(Outcome::FileFailed)));
+  EXPECT_EQ(events_.LastOutcome().fileProblem, "File too large");
+  EXPECT_EQ(ReadOutput(), "an older dump");
+  EXPECT_EQ(test_support::FolderEntries(dir_.Path()), std::set<std::string>{"dump.bin"});
+  EXPECT_TRUE(box_->Rebooted()) << "the dump itself was complete";
 }
 
 TEST_F(UploadJobTest, NoOutputPathAsksForOne) {
