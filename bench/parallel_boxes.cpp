@@ -1,5 +1,5 @@
-// How well one stbflash-cli command line keeps several boxes busy at once. For 1, 4 and 8
-// boxes, each an stbsim on a pseudo-terminal of its own paced at 115200 bit/s and holding an
+// How well one stbflash-cli command line keeps several boxes busy at once. For 1, 4, 8, 16 and
+// 32 boxes, each an stbsim on a pseudo-terminal of its own paced at 115200 bit/s and holding an
 // older image, one "stbflash-cli --port L1 --port L2 ... write new.abs" writes a 256 KiB image
 // to all of them. Each box's saved flash must hold the image afterwards and the tool must exit 0.
 //
@@ -14,9 +14,19 @@
 // parallel_cpu_percent_N is the tool's user and system time (from wait4) over its wall time:
 // the share of one core it needs. The boxes are children too; their time is shown but not
 // counted. Goal at 8 boxes: below 10 %.
+//
+// Then 8 boxes again, three of them faulty: one loses its power half-way through the burn, one
+// garbles its echo on every try, and one hangs up its line a quarter into the transfer, as a
+// pulled cable does. The tool must exit 1 with exactly those three failed.
+// faulted_run_healthy_boxes_exact counts the other five whose saved flash holds the image;
+// faulted_run_time_ratio is the slowest of their jobs (each box's seconds from the tool's
+// report) over the slowest job of the clean 8-box run. Goals: 5/5, and 1.01 or below.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +36,22 @@
 namespace {
 
 constexpr uint32_t kBaudRate = 115200;
-constexpr size_t kBoxCounts[] = {1, 4, 8};
+constexpr size_t kBoxCounts[] = {1, 4, 8, 16, 32};
+constexpr const char* kReport = "report.csv";
+
+// stbsim's fault options for each box of a round; none for a sound box.
+using BoxFaults = std::vector<std::vector<std::string>>;
+
+// 248 KiB cross the line after the bootloader: the power fails at half the burn, the line
+// hangs up at a quarter of the transfer.
+const BoxFaults kFaultedEight = {{"--power-loss", "124"},
+                                 {"--garble-pattern", "1000"},
+                                 {"--silent-after-kib", "62", "--unplug"},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {}};
 
 std::string BoxFile(const char* stem, size_t box) {
   return stem + std::to_string(box + 1);
@@ -48,16 +73,20 @@ double StopBoxes(const std::vector<bench::Simulator>& boxes) {
 
 // Every box starts from the old flash, and no save of an earlier round is left to pass for
 // this round's.
-std::optional<std::vector<bench::Simulator>> StartBoxes(size_t count, const std::string& flash) {
+std::optional<std::vector<bench::Simulator>> StartBoxes(const BoxFaults& faults,
+                                                        const std::string& flash) {
   std::vector<bench::Simulator> boxes;
-  for (size_t box = 0; box < count; ++box) {
+  for (size_t box = 0; box < faults.size(); ++box) {
     const std::string flashFile = BoxFile("flash", box) + ".bin";
     const std::string savedFile = BoxFile("saved", box) + ".bin";
     bench::WriteFile(flashFile, flash);
     std::filesystem::remove(savedFile);
-    const std::optional<bench::Simulator> simulator =
-        bench::StartSimulator({"--baud", std::to_string(kBaudRate), "--flash", flashFile, "--link",
-                               LinkPath(box), "--save", savedFile});
+    std::vector<std::string> options{"--baud",  std::to_string(kBaudRate),
+                                     "--flash", flashFile,
+                                     "--link",  LinkPath(box),
+                                     "--save",  savedFile};
+    options.insert(options.end(), faults[box].begin(), faults[box].end());
+    const std::optional<bench::Simulator> simulator = bench::StartSimulator(options);
     if (!simulator) {
       StopBoxes(boxes);
       return std::nullopt;
@@ -67,25 +96,48 @@ std::optional<std::vector<bench::Simulator>> StartBoxes(size_t count, const std:
   return boxes;
 }
 
+// Each box's result goes to the report, with the seconds its own job took.
 std::vector<std::string> ToolArgs(size_t count) {
   std::vector<std::string> args;
   for (size_t box = 0; box < count; ++box) {
     args.insert(args.end(), {"--port", LinkPath(box)});
   }
-  args.insert(args.end(), {"write", "new.abs"});
+  args.insert(args.end(), {"--report", kReport, "write", "new.abs"});
   return args;
 }
 
-bool BoxesHoldImage(size_t count, const std::string& image) {
-  bool all = true;
-  for (size_t box = 0; box < count; ++box) {
-    if (!bench::ReadFile(BoxFile("saved", box) + ".bin").starts_with(image)) {
-      std::fprintf(stderr, "box %zu of %zu: its flash does not hold the image after the write\n",
-                   box + 1, count);
-      all = false;
+bool BoxHoldsImage(size_t box, const std::string& image) {
+  return bench::ReadFile(BoxFile("saved", box) + ".bin").starts_with(image);
+}
+
+struct BoxOutcome {
+  bool ok = false;
+  double seconds = 0;
+};
+
+std::vector<std::string> CsvFields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::istringstream in(row);
+  for (std::string field; std::getline(in, field, ',');) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// Each box's row of the tool's report (port, result and seconds are its second, fifth and
+// sixth fields, and hold no comma); nullopt for a box without one.
+std::vector<std::optional<BoxOutcome>> ReadOutcomes(size_t count) {
+  std::vector<std::optional<BoxOutcome>> outcomes(count);
+  std::istringstream report(bench::ReadFile(kReport));
+  for (std::string row; std::getline(report, row);) {
+    const std::vector<std::string> fields = CsvFields(row);
+    for (size_t box = 0; box < count && fields.size() > 5; ++box) {
+      if (fields[1] == LinkPath(box)) {
+        outcomes[box] = BoxOutcome{fields[4] == "ok", std::strtod(fields[5].c_str(), nullptr)};
+      }
     }
   }
-  return all;
+  return outcomes;
 }
 
 struct Round {
@@ -93,38 +145,69 @@ struct Round {
   double wallSeconds = 0;
   double toolCpuSeconds = 0;
   double boxesCpuSeconds = 0;
+  int status = -1;
+  std::vector<std::optional<BoxOutcome>> outcomes;
+  std::vector<bool> holdsImage;
 };
 
-// The round counts only when the tool exited 0 and every box's flash holds the image.
-bool Succeeded(const bench::TimedRun& tool, size_t count, const std::string& image) {
-  if (tool.exited.status != 0) {
-    std::fprintf(stderr, "the write to %zu boxes failed (exit status %d):\n%s", count,
-                 tool.exited.status, bench::ReadFile("cli.err").c_str());
-    return false;
-  }
-  return BoxesHoldImage(count, image);
-}
-
-std::optional<Round> RunRound(size_t count, const std::string& flash, const std::string& image) {
-  const std::optional<std::vector<bench::Simulator>> boxes = StartBoxes(count, flash);
+std::optional<Round> RunRound(const BoxFaults& faults, const std::string& flash,
+                              const std::string& image) {
+  const std::optional<std::vector<bench::Simulator>> boxes = StartBoxes(faults, flash);
   if (!boxes) {
     return std::nullopt;
   }
+  std::filesystem::remove(kReport);
   const std::optional<bench::TimedRun> tool = bench::RunTimed(
-      bench::BuiltProgram("src/cli/stbflash-cli"), ToolArgs(count), "cli.out", "cli.err");
+      bench::BuiltProgram("src/cli/stbflash-cli"), ToolArgs(faults.size()), "cli.out", "cli.err");
   const double boxesCpuSeconds = StopBoxes(*boxes);
-  if (!tool || !Succeeded(*tool, count, image)) {
+  if (!tool) {
     return std::nullopt;
   }
-  return Round{.boxes = count,
+  std::vector<bool> holdsImage;
+  for (size_t box = 0; box < faults.size(); ++box) {
+    holdsImage.push_back(BoxHoldsImage(box, image));
+  }
+  return Round{.boxes = faults.size(),
                .wallSeconds = tool->wallSeconds,
                .toolCpuSeconds = bench::CpuSeconds(tool->exited.usage),
-               .boxesCpuSeconds = boxesCpuSeconds};
+               .boxesCpuSeconds = boxesCpuSeconds,
+               .status = tool->exited.status,
+               .outcomes = ReadOutcomes(faults.size()),
+               .holdsImage = holdsImage};
 }
 
-void PrintRound(const Round& round) {
-  std::printf("boxes: %zu, wall_s: %.3f, tool_cpu_s: %.3f, stbsim_cpu_s (not counted): %.3f\n",
-              round.boxes, round.wallSeconds, round.toolCpuSeconds, round.boxesCpuSeconds);
+// The clean round counts only when the tool exited 0 and every box's flash holds the image.
+bool Succeeded(const Round& round) {
+  if (round.status != 0) {
+    std::fprintf(stderr, "the write to %zu boxes failed (exit status %d):\n%s", round.boxes,
+                 round.status, bench::ReadFile("cli.err").c_str());
+    return false;
+  }
+  bool all = true;
+  for (size_t box = 0; box < round.boxes; ++box) {
+    if (!round.holdsImage[box] || !round.outcomes[box]) {
+      std::fprintf(stderr, "box %zu of %zu: no report row, or its flash lacks the image\n", box + 1,
+                   round.boxes);
+      all = false;
+    }
+  }
+  return all;
+}
+
+// The slowest box's job in seconds, of the boxes chosen.
+double SlowestJob(const Round& round, const std::vector<bool>& chosen) {
+  double slowest = 0;
+  for (size_t box = 0; box < round.boxes; ++box) {
+    if (chosen[box] && round.outcomes[box]) {
+      slowest = std::max(slowest, round.outcomes[box]->seconds);
+    }
+  }
+  return slowest;
+}
+
+void PrintRound(const Round& round, const char* kind) {
+  std::printf("%sboxes: %zu, wall_s: %.3f, tool_cpu_s: %.3f, stbsim_cpu_s (not counted): %.3f\n",
+              kind, round.boxes, round.wallSeconds, round.toolCpuSeconds, round.boxesCpuSeconds);
 }
 
 void PrintFigures(const Round& round, const Round& oneBox) {
@@ -132,6 +215,52 @@ void PrintFigures(const Round& round, const Round& oneBox) {
               oneBox.wallSeconds / round.wallSeconds);
   std::printf("parallel_cpu_percent_%zu: %.2f\n", round.boxes,
               100.0 * round.toolCpuSeconds / round.wallSeconds);
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    text += (text.empty() ? "" : " ") + word;
+  }
+  return text.empty() ? "(sound)" : text;
+}
+
+void PrintFaultedBoxes(const Round& round) {
+  for (size_t box = 0; box < round.boxes; ++box) {
+    const std::optional<BoxOutcome>& outcome = round.outcomes[box];
+    std::printf("faulted run, box %zu %s: %s after %.3f s, flash %s the image\n", box + 1,
+                Joined(kFaultedEight[box]).c_str(),
+                !outcome      ? "no result"
+                : outcome->ok ? "done"
+                              : "failed",
+                outcome ? outcome->seconds : 0.0, round.holdsImage[box] ? "holds" : "lacks");
+  }
+}
+
+// Prints the faulted run's figures; false when it did not fail where, and only where, the
+// faults were.
+bool ReportFaultedRun(const Round& faulted, const Round& clean) {
+  std::vector<bool> healthy;
+  size_t exact = 0;
+  size_t failedAsMeant = 0;
+  bool asMeant = faulted.status == 1;
+  for (size_t box = 0; box < faulted.boxes; ++box) {
+    healthy.push_back(kFaultedEight[box].empty());
+    const std::optional<BoxOutcome>& outcome = faulted.outcomes[box];
+    const bool failed = outcome && !outcome->ok;
+    exact += healthy[box] && faulted.holdsImage[box] ? 1 : 0;
+    failedAsMeant += !healthy[box] && failed ? 1 : 0;
+    asMeant = asMeant && outcome && failed != healthy[box];
+  }
+  const size_t healthyCount = static_cast<size_t>(std::count(healthy.begin(), healthy.end(), true));
+  std::printf("faulted_run_faulty_boxes_failed: %zu/%zu (tool exit status %d)\n", failedAsMeant,
+              faulted.boxes - healthyCount, faulted.status);
+  std::printf("faulted_run_healthy_boxes_exact: %zu/%zu\n", exact, healthyCount);
+  const double slowestSound = SlowestJob(faulted, healthy);
+  const double slowestClean = SlowestJob(clean, std::vector<bool>(clean.boxes, true));
+  std::printf("faulted_run_time_ratio: %.4f (slowest sound box %.3f s, clean run's %.3f s)\n",
+              slowestSound / slowestClean, slowestSound, slowestClean);
+  return asMeant && exact == healthyCount;
 }
 
 int Measure() {
@@ -143,21 +272,29 @@ int Measure() {
   const std::string flash = bench::BootAndDataImage(1, 1);
   std::vector<Round> rounds;
   for (const size_t count : kBoxCounts) {
-    const std::optional<Round> round = RunRound(count, flash, image);
-    if (!round) {
+    const std::optional<Round> round = RunRound(BoxFaults(count), flash, image);
+    if (!round || !Succeeded(*round)) {
       return 1;
     }
     rounds.push_back(*round);
   }
+  const std::optional<Round> faulted = RunRound(kFaultedEight, flash, image);
+  if (!faulted) {
+    return 1;
+  }
   std::printf("line: %u bit/s, 11 bits a byte; job: write, a %u-byte image, to every box\n",
               kBaudRate, bench::kImageSize);
+  const Round* cleanEight = nullptr;
   for (const Round& round : rounds) {
-    PrintRound(round);
+    PrintRound(round, "");
+    cleanEight = round.boxes == kFaultedEight.size() ? &round : cleanEight;
   }
+  PrintRound(*faulted, "faulted run, ");
+  PrintFaultedBoxes(*faulted);
   for (const Round& round : rounds) {
     PrintFigures(round, rounds.front());
   }
-  return 0;
+  return ReportFaultedRun(*faulted, *cleanEight) ? 0 : 1;
 }
 
 }  // namespace

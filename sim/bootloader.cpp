@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "protocol/crc32.h"
@@ -96,6 +97,9 @@ struct Bootloader::State {
   void Execute(const ParsedCommand& command, wire::Bytes& answer);
   void AnswerVersion(wire::Bytes& answer) const;
   void AnswerBurn(wire::Bytes& answer);
+  void AppendBurnReports(wire::Bytes& answer, uint64_t upToKiB) const;
+  std::optional<uint32_t> TakePowerLoss();
+  void PowerUp();
   void StartTransfer(TransferReceiver::Form form, int32_t length);
   void ReturnToPrompt();
   void FallSilentWhenDue(size_t answered, wire::Bytes& answer);
@@ -106,6 +110,7 @@ struct Bootloader::State {
   std::vector<std::string> commands;
   bool rebooted = false;
   bool silent = false;
+  bool unpowered = false;
   uint64_t dumpedBytes = 0;
   Mode mode = Mode::Command;
   std::string line;
@@ -118,7 +123,7 @@ struct Bootloader::State {
 };
 
 void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
-  if (silent) {
+  if (silent || unpowered) {
     return;
   }
   const size_t answered = answer.size();
@@ -241,13 +246,13 @@ void Bootloader::State::AnswerVersion(wire::Bytes& answer) const {
 
 void Bootloader::State::AnswerBurn(wire::Bytes& answer) {
   answer.push_back('O');
-  const int units = static_cast<int>(std::min<uint32_t>(memory.TransferredUnits(), kMaxBurnCount));
-  const int reports = std::max(config.burnReports, 0);
-  for (int report = 1; report <= reports; ++report) {
-    char text[16];  // room for any int, though the count never passes four digits
-    std::snprintf(text, sizeof text, "B%04d\r\n", units * report / reports);
-    answer.insert(answer.end(), text, text + 7);
+  if (const std::optional<uint32_t> burntWhenLost = TakePowerLoss()) {
+    AppendBurnReports(answer, *burntWhenLost / wire::kPackageSize);
+    memory.BurnFirst(*burntWhenLost);
+    unpowered = true;
+    return;
   }
+  AppendBurnReports(answer, std::numeric_limits<uint64_t>::max());
   if (config.faults.burnError) {
     const auto differs =
         std::mismatch(memory.Flash().begin(), memory.Flash().end(), memory.Staging().begin());
@@ -263,6 +268,41 @@ void Bootloader::State::AnswerBurn(wire::Bytes& answer) {
     memory.SpoilByte(*config.faults.corruptBurnAddress);
   }
   answer.push_back('F');
+}
+
+// The reports the burn sends until it has burnt upToKiB.
+void Bootloader::State::AppendBurnReports(wire::Bytes& answer, uint64_t upToKiB) const {
+  const int units = static_cast<int>(std::min<uint32_t>(memory.TransferredUnits(), kMaxBurnCount));
+  const int reports = std::max(config.burnReports, 0);
+  for (int report = 1; report <= reports; ++report) {
+    const int burnt = units * report / reports;
+    if (static_cast<uint64_t>(burnt) > upToKiB) {
+      return;
+    }
+    char text[16];  // room for any int, though the count never passes four digits
+    std::snprintf(text, sizeof text, "B%04d\r\n", burnt);
+    answer.insert(answer.end(), text, text + 7);
+  }
+}
+
+// The bytes this burn writes before the power fails; nullopt when it does not fail in this
+// burn, whose every byte is then written before the fault's limit.
+std::optional<uint32_t> Bootloader::State::TakePowerLoss() {
+  std::optional<uint32_t>& kib = remaining.powerLossAfterKiB;
+  if (!kib || uint64_t{*kib} * wire::kPackageSize >= memory.BurnSize()) {
+    return std::nullopt;
+  }
+  const uint32_t burnt = *kib * wire::kPackageSize;
+  kib.reset();
+  return burnt;
+}
+
+void Bootloader::State::PowerUp() {
+  unpowered = false;
+  ReturnToPrompt();
+  memory.StartSession();
+  dumpedBytes = 0;
+  quietSinceUs.reset();
 }
 
 void Bootloader::State::StartTransfer(TransferReceiver::Form form, int32_t length) {
@@ -313,6 +353,12 @@ void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,
 
 void Bootloader::AnswerLeavesAt(uint64_t atUs) {
   state_->quietSinceUs = std::max(state_->quietSinceUs.value_or(0), atUs);
+}
+
+void Bootloader::HostClosedPort() {
+  if (state_->unpowered) {
+    state_->PowerUp();
+  }
 }
 
 const std::vector<uint8_t>& Bootloader::Flash() const {

@@ -34,6 +34,10 @@ struct Faults {
   // thus falls silent before its data).
   int silentAfterKiB = 0;
   std::optional<uint32_t> corruptBurnAddress{};  // the burn writes the byte at this address wrong
+  // The first burn that has more than k KiB to write loses the box's power once k KiB are
+  // burnt: the flash keeps what was written by then, and the box answers nothing until the host
+  // closes its port, when it is switched on again (see Bootloader::HostClosedPort). Strikes once.
+  std::optional<uint32_t> powerLossAfterKiB{};
   bool staleCrcs = false;  // the flash information reports every chunk CRC off by one bit
 };
 
@@ -73,7 +77,10 @@ uint32_t FlashSizeForType(uint8_t flashType);
 //   In a chunk-by-chunk download from address 0 the cursor always equals the kept chunk's own
 //   position, so the move leaves it untouched.
 // - "burn" copies the staging memory into the flash; a burn error leaves the flash unchanged.
-//   Its 'B' reports count the 1024-byte units transferred since the session started.
+//   Its 'B' reports count the 1024-byte units transferred since the session started. What it
+//   writes, in address order, is the span of staging the session's downloads wrote (from the
+//   lowest address a transfer or move wrote to the end of the highest): a burn cut short by a
+//   power loss leaves the first bytes of that span new and the rest of the flash old.
 // So after a chunk download and burn the flash holds each sent block at its place and every
 // kept chunk unchanged; after a whole image sent from address A and burnt, the flash holds the
 // image's bytes from A on and its old bytes before A and after the image's end.
@@ -106,6 +113,10 @@ class Bootloader {
   // The box's answer is on the line until atUs (same clock): the host, which waits for all of
   // it, pauses only from then on.
   void AnswerLeavesAt(uint64_t atUs);
+  // The host closed its port. A box whose power was lost mid-burn is on again by then (whoever
+  // gives up on a dead box power-cycles it before trying again): a new session at its prompt,
+  // with the flash as the cut burn left it. Any other box does not notice.
+  void HostClosedPort();
 
   const std::vector<uint8_t>& Flash() const;
   const std::vector<uint8_t>& Staging() const;
@@ -122,11 +133,14 @@ class Bootloader {
 };
 
 // Plugs a Bootloader into a virtual line: the box answers at once, and sees the line's virtual
-// time, so the host's pauses reset a half-finished exchange as on a real line.
+// time, so the host's pauses reset a half-finished exchange as on a real line, and the host's
+// closes of the port.
 class VirtualTarget final : public platform::TargetModel {
  public:
   explicit VirtualTarget(Bootloader& box) : box_(box) {}
   void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override;
+  // Nothing reaches the box between the host's close and its next opening.
+  void OnHostOpen() override { box_.HostClosedPort(); }
 
  private:
   Bootloader& box_;

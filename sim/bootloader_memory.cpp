@@ -27,6 +27,22 @@ void Memory::StartSession() {
   staging_ = flash_;
   cursor_ = 0;
   transferred_ = 0;
+  writtenStart_ = 0;
+  writtenEnd_ = 0;
+}
+
+// Callers have checked the range against the flash's size.
+void Memory::MarkWritten(uint64_t start, uint64_t end) {
+  if (start >= end) {
+    return;
+  }
+  if (writtenStart_ == writtenEnd_) {
+    writtenStart_ = static_cast<uint32_t>(start);
+    writtenEnd_ = static_cast<uint32_t>(end);
+    return;
+  }
+  writtenStart_ = std::min(writtenStart_, static_cast<uint32_t>(start));
+  writtenEnd_ = std::max(writtenEnd_, static_cast<uint32_t>(end));
 }
 
 bool Memory::SetCursor(uint32_t address) {
@@ -54,6 +70,7 @@ bool Memory::Move(uint32_t chunkId, uint32_t size) {
     kept[i] = FlashByte(uint64_t{chunk->offset} + i);
   }
   std::copy(kept.begin(), kept.end(), staging_.begin() + cursor_);
+  MarkWritten(cursor_, uint64_t{cursor_} + count);
   cursor_ += count;
   return true;
 }
@@ -63,6 +80,7 @@ bool Memory::Store(uint64_t address, std::span<const uint8_t> data) {
     return false;
   }
   std::copy(data.begin(), data.end(), staging_.begin() + static_cast<ptrdiff_t>(address));
+  MarkWritten(address, address + data.size());
   return true;
 }
 
@@ -81,6 +99,7 @@ void Memory::EndChunkBlock(uint32_t blockStart, uint32_t length) {
     return;
   }
   std::fill(staging_.begin() + cursor_, staging_.begin() + static_cast<ptrdiff_t>(chunkEnd), 0xFF);
+  MarkWritten(cursor_, chunkEnd);
   cursor_ = static_cast<uint32_t>(chunkEnd);
 }
 
@@ -91,6 +110,11 @@ uint32_t Memory::TransferredUnits() const {
 void Memory::Burn() {
   flash_ = staging_;
   StartSession();
+}
+
+void Memory::BurnFirst(uint32_t count) {
+  const auto start = staging_.begin() + writtenStart_;
+  std::copy(start, start + std::min(count, BurnSize()), flash_.begin() + writtenStart_);
 }
 
 std::vector<ChunkPlace> Memory::Chunks() const {

@@ -43,7 +43,12 @@ class Memory {
   // chunk.
   void EndChunkBlock(uint32_t blockStart, uint32_t length);
   uint32_t TransferredUnits() const;
+  // What a burn writes: the span of staging this session's downloads wrote, from the lowest
+  // address a transfer or move wrote to the end of the highest, in address order.
+  uint32_t BurnSize() const { return writtenEnd_ - writtenStart_; }
   void Burn();
+  // Only the first count bytes of the burn reach the flash, as when the power fails then.
+  void BurnFirst(uint32_t count);
   // The flash byte at address turns into its complement, as a burn that failed there leaves it.
   void SpoilByte(uint32_t address);
 
@@ -51,10 +56,14 @@ class Memory {
   std::vector<ChunkPlace> Chunks() const;
 
  private:
+  void MarkWritten(uint64_t start, uint64_t end);
+
   wire::Bytes flash_;
   wire::Bytes staging_;
   uint32_t cursor_ = 0;
   uint64_t transferred_ = 0;
+  uint32_t writtenStart_ = 0;  // the burn's span; empty when both are equal
+  uint32_t writtenEnd_ = 0;
 };
 
 // The answer block of "version -r": flash type, parameter, then the first 128 bytes of the

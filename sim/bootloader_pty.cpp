@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ int64_t NowNs() {
 
 std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Reads every event the watch holds: closes that follow one another unread come as one, and
+// one close is all the box needs to know of.
+void DrainEvents(int watch) {
+  alignas(inotify_event) char events[kReadChunk];
+  while (read(watch, events, sizeof events) > 0) {
+  }
 }
 
 struct TimedByte {
@@ -199,10 +208,19 @@ std::unique_ptr<PtyServer> PtyServer::Open(std::string& error) {
     error = Reason(server->SlavePath().c_str());
     return nullptr;
   }
+  server->closeWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (server->closeWatch_ < 0 || inotify_add_watch(server->closeWatch_, server->SlavePath().c_str(),
+                                                   IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    error = Reason("watching the pseudo-terminal");
+    return nullptr;
+  }
   return server;
 }
 
 PtyServer::~PtyServer() {
+  if (closeWatch_ >= 0) {
+    close(closeWatch_);
+  }
   if (heldSlave_ >= 0) {
     close(heldSlave_);
   }
@@ -225,9 +243,10 @@ bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, st
                  static_cast<long>(*waitNs % kNsPerSecond)};
     }
     const auto outWanted = static_cast<short>(session.WriteBlocked() ? POLLOUT : 0);
-    pollfd fds[2] = {{pty_.MasterFd(), static_cast<short>(POLLIN | outWanted), 0},
-                     {stopFd, POLLIN, 0}};
-    if (ppoll(fds, 2, waitNs ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+    pollfd fds[3] = {{pty_.MasterFd(), static_cast<short>(POLLIN | outWanted), 0},
+                     {stopFd, POLLIN, 0},
+                     {closeWatch_, POLLIN, 0}};
+    if (ppoll(fds, 3, waitNs ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
       error = Reason("ppoll");
       return false;
     }
@@ -236,6 +255,12 @@ bool PtyServer::Serve(Bootloader& box, const PtyOptions& options, int stopFd, st
       // error no longer matters.
       session.ReadHostBytes();
       return true;
+    }
+    // The close comes first: what the host sent before it was read as it came, and what waits
+    // now may come from a host that has opened the port again.
+    if (fds[2].revents != 0) {
+      DrainEvents(closeWatch_);
+      box.HostClosedPort();
     }
     if ((fds[0].revents & POLLIN) != 0 && !session.ReadHostBytes()) {
       error = Reason("read from the pseudo-terminal");

@@ -41,7 +41,7 @@ class PtyServer {
 
   // Answers the host until stopFd becomes readable or the box is unplugged (or reports an
   // error: false and a reason). The host may close and reopen the slave any number of times
-  // meanwhile.
+  // meanwhile; the box is told of each close (Bootloader::HostClosedPort).
   bool Serve(Bootloader& box, const PtyOptions& options, int stopFd, std::string& error);
 
  private:
@@ -52,6 +52,8 @@ class PtyServer {
   // the host's last close, so the host can close and reopen the port at will. It is never
   // read and its settings are never touched; the host's own setup decides the line mode.
   int heldSlave_ = -1;
+  // Since the master cannot see the host's close, the slave's node is watched for closes.
+  int closeWatch_ = -1;
 };
 
 }  // namespace sim

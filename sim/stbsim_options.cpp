@@ -62,6 +62,12 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
   app.add_option("--corrupt-burn", faults.corruptBurnAddress,
                  "Have the burn write the byte at ADDR wrong (decimal or 0x hexadecimal)")
       ->group(group);
+  app.add_option("--power-loss", faults.powerLossAfterKiB,
+                 "Lose power once the burn has written KIB KiB (kept in the flash): answer "
+                 "nothing until the host closes the port, then start afresh; once. A KIB at "
+                 "or beyond the burn's size lets the burn finish")
+      ->type_name("KIB")
+      ->group(group);
   app.add_flag("--stale-crc", faults.staleCrcs,
                "Report every chunk CRC in the flash information off by one bit")
       ->group(group);

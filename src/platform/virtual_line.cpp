@@ -46,6 +46,9 @@ bool VirtualLine::Open(const std::string& device, const LineSettings& settings) 
   openedDevice_ = device;
   openedSettings_ = settings;
   open_ = true;
+  if (target_ != nullptr) {
+    target_->OnHostOpen();
+  }
   return true;
 }
 

@@ -19,6 +19,9 @@ class TargetModel {
  public:
   virtual ~TargetModel() = default;
   virtual void OnHostBytes(VirtualLine& line, std::span<const uint8_t> bytes) = 0;
+  // The host opened the port; an earlier opening it has closed by then. (Told at the opening,
+  // not the close: a port may close as its owner goes, after the target has gone.)
+  virtual void OnHostOpen() {}
 };
 
 // One byte that crossed the line, in the order the two ends produced them.

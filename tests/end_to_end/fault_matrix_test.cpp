@@ -3,7 +3,7 @@
 // failure, the log gains exactly that record (and the reboot's own when the box cannot take
 // the reboot that closes a failed download), no command follows the failing one but that
 // reboot, the job ends well within a watchdog set beyond its longest poll budget, and neither
-// the flash nor an earlier dump is lost.
+// the flash (but for what a burn wrote before its power failed) nor an earlier dump is lost.
 // The faults that the protocol's retries and checks exist for are ridden out without a trace.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +54,9 @@ struct FaultRow {
   const char* finalText;  // after the record; empty when there is none
   const char* lastCommand;
   Reboot reboot;
+  // Bytes of the image (written after the bootloader) that a burn cut short by a power loss
+  // wrote; with none, the flash is left as it was.
+  size_t burntBeforeLoss = 0;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) {
@@ -148,7 +151,7 @@ TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
   ASSERT_THAT(host, testing::EndsWith(tail));
   EXPECT_EQ(test_support::LastCommand(host.substr(0, host.size() - tail.size())), row.lastCommand);
 
-  EXPECT_EQ(box->SavedFlash(), flash_.Old());
+  EXPECT_EQ(box->SavedFlash(), flash_.AfterCutBurn(row.burntBeforeLoss));
   EXPECT_EQ(dir_.ReadFile(kEarlierDump), "an earlier dump");
 }
 
@@ -231,6 +234,16 @@ const FaultRow kRows[] = {
      "Burn Flash Failed!",
      "burn",
      Reboot::Echoed},
+    // The reports stop 2 KiB into the burn, within the kernel chunk: it keeps its new header.
+    {"PowerLossMidBurn",
+     32,
+     {"--power-loss", "2"},
+     Job::WriteImage,
+     {"burn", "Read data", "Time out when read data!", "Read burn progress head"},
+     "Burn Flash Failed!",
+     "burn",
+     Reboot::Swallowed,
+     2048},
     {"OversizedDumpTotalPlain",
      16,
      {"--oversized-dump-total"},

@@ -13,7 +13,9 @@ class RecordingTarget final : public platform::TargetModel {
     seen.insert(seen.end(), bytes.begin(), bytes.end());
     line.Answer({static_cast<uint8_t>(bytes.size())}, 2500);
   }
+  void OnHostOpen() override { ++opens; }
   std::vector<uint8_t> seen;
+  int opens = 0;
 };
 
 TEST(VirtualLine, AnswersBecomeReadableAtTheirVirtualTime) {
@@ -68,6 +70,20 @@ TEST(VirtualLine, FaultSwitches) {
   EXPECT_EQ(line.Write(out, 2, 100), 0);
   EXPECT_EQ(line.NowUs(), 100000u);
   EXPECT_TRUE(line.HostBytes().empty());
+}
+
+TEST(VirtualLine, TellsTheTargetOfEveryOpeningThatSucceeds) {
+  VirtualLine line;
+  RecordingTarget target;
+  line.SetTarget(&target);
+  ASSERT_TRUE(line.Open("/dev/ttyS0", {}));
+  line.Close();
+  line.SetDevicePresent(false);
+  EXPECT_FALSE(line.Open("/dev/ttyS0", {}));
+  EXPECT_EQ(target.opens, 1);
+  line.SetDevicePresent(true);
+  ASSERT_TRUE(line.Open("/dev/ttyS0", {}));
+  EXPECT_EQ(target.opens, 2);
 }
 
 // A wait for input lasts until the pause in which a byte arrives, one poll a virtual

@@ -286,5 +286,144 @@ TEST_F(TransferTest, WholeImageFromAnAddressKeepsTheBytesBeforeIt) {
   EXPECT_EQ(Command("burn"), Text("OB0000\r\nB0000\r\nB0000\r\nB0000\r\nF"));  // a new session
 }
 
+// What a session's download writes before the burn that loses its power.
+enum class Download {
+  WholeImageAfterBoot,  // raw, from the first chunk's extent on: the burn spans 0x4000-0x14200
+  ChunkByChunk,         // from address 0, boot and data moved: the burn spans 0-0x14200
+};
+
+class PowerLossTest : public TransferTest {
+ protected:
+  void MakeBoxLosingPowerAfter(uint32_t kib) {
+    sim::Config config = VersionConfig(32);
+    config.faults.powerLossAfterKiB = kib;
+    MakeBox(config);
+  }
+  void Write(Download download) {
+    if (download == Download::WholeImageAfterBoot) {
+      ASSERT_EQ(Command("address 16384"), Bytes{'O'});
+      SendBlock(Form::Raw, std::span(newFlash_).subspan(0x4000, 0x10200));
+      return;
+    }
+    ASSERT_EQ(Command("address 0"), Bytes{'O'});
+    ASSERT_EQ(Command("move 3808428048 16384"), Bytes{'O'});
+    SendBlock(Form::Headed, std::span(newFlash_).subspan(0x4000, 0x10000));
+    ASSERT_EQ(Command("move 83558656 0"), Bytes{'O'});
+  }
+  // The old flash with the first burnt bytes of the download's burn written.
+  Bytes FlashAfter(Download download, uint32_t burnt) const {
+    const bool wholeImage = download == Download::WholeImageAfterBoot;
+    const uint32_t start = wholeImage ? 0x4000 : 0;
+    Bytes burnAll = flash_;  // what the whole burn writes
+    std::copy_n(newFlash_.begin() + 0x4000, wholeImage ? 0x10200 : 0x10000,
+                burnAll.begin() + 0x4000);
+    Bytes flash = flash_;
+    std::copy_n(burnAll.begin() + start, burnt, flash.begin() + start);
+    return flash;
+  }
+
+  // Every chunk's contents differ from the box's.
+  const Bytes newFlash_ = FlashOf(ThreeChunks(77), kTwoMiB);
+};
+
+struct PowerLossCase {
+  const char* name;
+  Download download;
+  uint32_t kib;
+  uint32_t burnt;         // bytes of the burn's span that reach the flash
+  const char* afterEcho;  // the box's answer to "burn": no 'F' when the power fails
+};
+
+void PrintTo(const PowerLossCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class PowerLossDuringBurn : public PowerLossTest,
+                            public testing::WithParamInterface<PowerLossCase> {};
+
+TEST_P(PowerLossDuringBurn, LeavesTheBurntPrefixNewAndTheRestOld) {
+  const PowerLossCase& row = GetParam();
+  MakeBoxLosingPowerAfter(row.kib);
+  Write(row.download);
+  EXPECT_EQ(Command("burn"), Text(row.afterEcho));
+  EXPECT_EQ(box_->Flash(), FlashAfter(row.download, row.burnt));
+}
+
+// 'B' reports at a quarter, a half, three quarters and all of the KiB transferred: 16, 32, 48
+// and 65 (0x10200 bytes) for the whole image, 16, 32, 48 and 64 for the chunk download.
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, PowerLossDuringBurn,
+    testing::Values(
+        PowerLossCase{"BeforeTheFirstByte", Download::WholeImageAfterBoot, 0, 0, "O"},
+        PowerLossCase{"MidAppChunk", Download::WholeImageAfterBoot, 20, 20480, "OB0016\r\n"},
+        PowerLossCase{"AtTheLastChunksStart", Download::WholeImageAfterBoot, 64, 0x10000,
+                      "OB0016\r\nB0032\r\nB0048\r\n"},
+        PowerLossCase{"PastTheBurnsEnd", Download::WholeImageAfterBoot, 65, 0x10200,
+                      "OB0016\r\nB0032\r\nB0048\r\nB0065\r\nF"},
+        PowerLossCase{"FarPastTheFlash", Download::WholeImageAfterBoot, 5000, 0x10200,
+                      "OB0016\r\nB0032\r\nB0048\r\nB0065\r\nF"},
+        // The moved bootloader counts: the cut lies 24 KiB from address 0, in the app chunk.
+        PowerLossCase{"ChunkDownloadFromTheMovedBoot", Download::ChunkByChunk, 24, 24576,
+                      "OB0016\r\n"}),
+    [](const testing::TestParamInfo<PowerLossCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PowerLossTest, HalfBurntChunkHasItsNewHeaderOverOldData) {
+  MakeBoxLosingPowerAfter(2);
+  Write(Download::WholeImageAfterBoot);
+  ASSERT_EQ(Command("burn"), Text("O"));  // 2 KiB: before the first report
+  const auto at = [](const Bytes& bytes, uint32_t address, uint32_t count) {
+    return Bytes(bytes.begin() + address, bytes.begin() + address + count);
+  };
+  ASSERT_NE(at(newFlash_, 0x4000, 128), at(flash_, 0x4000, 128));
+  ASSERT_NE(at(newFlash_, 0x4800, 0x1000), at(flash_, 0x4800, 0x1000));
+  EXPECT_EQ(at(box_->Flash(), 0x4000, 2048), at(newFlash_, 0x4000, 2048));
+  EXPECT_EQ(at(box_->Flash(), 0x4800, 0x1000), at(flash_, 0x4800, 0x1000));
+}
+
+TEST_F(PowerLossTest, AnswersNothingUntilTheHostClosesThenStartsAfreshOnce) {
+  MakeBoxLosingPowerAfter(20);
+  Write(Download::WholeImageAfterBoot);
+  ASSERT_EQ(Command("burn"), Text("OB0016\r\n"));
+  const Bytes cut = FlashAfter(Download::WholeImageAfterBoot, 20480);
+
+  EXPECT_EQ(Send(Text("comtest 10\r")), Bytes{});
+  EXPECT_EQ(Send(Text("version -r\r")), Bytes{});
+  EXPECT_EQ(Send(Text("burn\r")), Bytes{});
+  EXPECT_EQ(box_->Flash(), cut);
+  EXPECT_EQ(box_->Commands().back(), "burn");
+
+  box_->HostClosedPort();
+  EXPECT_EQ(box_->Staging(), cut);  // a new session on the flash as the loss left it
+  // The flash information lists the app chunk under its new header.
+  const Bytes information = Command("version -r");
+  ASSERT_EQ(information.size(), 2 + 386 + 4u);
+  EXPECT_EQ(Bytes(information.begin() + 4 + 128, information.begin() + 4 + 256),
+            Bytes(newFlash_.begin() + 0x4000, newFlash_.begin() + 0x4080));
+  Write(Download::WholeImageAfterBoot);
+  EXPECT_EQ(Command("burn").back(), 'F');
+  EXPECT_EQ(box_->Flash(), FlashAfter(Download::WholeImageAfterBoot, 0x10200));
+}
+
+TEST_F(PowerLossTest, BurnTooShortToReachTheLossLeavesItForALaterBurn) {
+  MakeBoxLosingPowerAfter(1);
+  ASSERT_EQ(Command("address 16384"), Bytes{'O'});
+  SendBlock(Form::Raw, std::span(newFlash_).subspan(0x4000, 1024));
+  EXPECT_EQ(Command("burn").back(), 'F');
+  Write(Download::WholeImageAfterBoot);
+  EXPECT_EQ(Command("burn"), Text("O"));
+  EXPECT_EQ(box_->Flash(), FlashAfter(Download::WholeImageAfterBoot, 1024));
+}
+
+TEST_F(PowerLossTest, HostCloseIsNothingToABoxWithPower) {
+  MakeBoxLosingPowerAfter(1);
+  ASSERT_EQ(Command("address 16384"), Bytes{'O'});
+  const Bytes block = Pattern(100, 8);
+  SendBlock(Form::Raw, block);
+  box_->HostClosedPort();
+  EXPECT_EQ(box_->Cursor(), 16384u + 100);
+  EXPECT_EQ(StagingAt(16384, 100), block);
+  EXPECT_EQ(Command("comtest 0"), Bytes{});
+}
+
 }  // namespace
 }  // namespace sim_test

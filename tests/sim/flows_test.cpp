@@ -300,5 +300,28 @@ TEST_F(FlowTest, OversizedInformationBlockIsRefusedWithoutHarm) {
   EXPECT_EQ(SetAddress(link_, 0), RC_SUCCESS);
 }
 
+// The host's burn meets a power loss: its reports stop and the reboot is not echoed; once the
+// port is closed and opened again, the box connects and dumps the flash the loss left.
+TEST_F(FlowTest, PowerLossMidBurnLastsUntilThePortIsClosed) {
+  sim::Config config;
+  config.faults.powerLossAfterKiB = 20;
+  Connect(config, 32);
+  Probe();
+  const Bytes image = sim::BuildImage(ThreeChunks(40));
+  const auto size = static_cast<int32_t>(image.size() - 0x4000);
+  ASSERT_EQ(SetAddress(link_, 0x4000), RC_SUCCESS);
+  ASSERT_EQ(TransferRaw(link_, image.data() + 0x4000, size, IgnoreProgress, Cancel()), RC_SUCCESS);
+  EXPECT_EQ(Burn(link_, size, IgnoreProgress), RC_READ_TIMEOUT);
+  EXPECT_EQ(Reboot(link_), RC_SEND_COMMAND_ERROR);
+
+  ComClose(link_.Port());
+  ASSERT_TRUE(ComOpen(link_.Port(), {"COM1", platform::DefaultComDevice(1), {115200, 2, 1}}));
+  Probe();
+  Bytes expected = flash_;
+  std::copy_n(image.begin() + 0x4000, 20 * 1024, expected.begin() + 0x4000);
+  ASSERT_NE(expected, flash_);
+  EXPECT_EQ(DumpFlash(), expected);
+}
+
 }  // namespace
 }  // namespace sim_test

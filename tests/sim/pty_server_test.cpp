@@ -35,13 +35,17 @@ class PtyServerTest : public testing::Test {
     };
     serving_ = std::thread([this] { served_ = server_->Serve(*box_, options_, stop_, error_); });
   }
-  void TearDown() override {
+  // The box is the test's alone again when this returns.
+  void StopServing() {
     if (serving_.joinable()) {
       const uint64_t one = 1;
       EXPECT_EQ(write(stop_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
       serving_.join();
       EXPECT_TRUE(served_) << error_;
     }
+  }
+  void TearDown() override {
+    StopServing();
     close(stop_);
   }
   // Writes the bytes and waits for count answer bytes.
@@ -135,6 +139,51 @@ TEST_F(PtyServerTest, SerialDriverTalksToTheBoxSessionAfterSession) {
     ComClose(link.Port());
   }
   EXPECT_EQ(Reported().size(), 10u);
+}
+
+// A box that lost its power mid-burn answers nothing while the host keeps the port open; the
+// host's close switches it on again, at its prompt, on the flash the loss left.
+TEST_F(PtyServerTest, PowerLossLastsUntilTheHostClosesThePort) {
+  sim::Config config = VersionConfig(16);
+  config.faults.powerLossAfterKiB = 2;
+  Start(config);
+  const Bytes newFlash = FlashOf(ThreeChunks(77), kTwoMiB);
+  const std::span<const uint8_t> block = std::span(newFlash).subspan(0x4000, 0x10200);
+  int port = OpenRawPort(server_->SlavePath());
+  ASSERT_GE(port, 0);
+  ASSERT_EQ(Exchange(port, Text("address 16384\r"), 15), Text("address 16384\rO"));
+  ASSERT_EQ(Exchange(port, Text("transferraw 66048\r"), 19), Text("transferraw 66048\rO"));
+  for (size_t at = 0; at < block.size(); at += 1024) {
+    ASSERT_EQ(
+        Exchange(port, WithCrc(block.subspan(at, std::min<size_t>(1024, block.size() - at))), 1),
+        Bytes{'O'})
+        << at;
+  }
+  // The power fails 2 KiB into the burn, before its first report (at 16 KiB).
+  ASSERT_TRUE(WriteAll(port, Text("burn\r")));
+  EXPECT_EQ(ReadBytes(port, 7, 500), Text("burn\rO"));
+  ASSERT_TRUE(WriteAll(port, Text("comtest 10\r")));
+  EXPECT_EQ(ReadBytes(port, 1, 500), Bytes{});
+  close(port);
+
+  port = OpenRawPort(server_->SlavePath());
+  ASSERT_GE(port, 0);
+  EXPECT_EQ(Exchange(port, Text("comtest 10\r"), 11), Text("comtest 10\r"));
+  EXPECT_EQ(Exchange(port, Text("zeq  DVB-S"), 10), Text("zeq  DVB-S"));
+  const Bytes information = Exchange(port, Text("version -r\r"), 11 + 2 + 386 + 4);
+  ASSERT_EQ(information.size(), 11 + 2 + 386 + 4u);
+  EXPECT_EQ(Bytes(information.begin() + 15 + 128, information.begin() + 15 + 256),
+            Bytes(block.begin(), block.begin() + 128));
+  // A package across the cut: new bytes up to 0x4800, old after.
+  Bytes cut = FlashOf(ThreeChunks(), kTwoMiB);
+  std::copy_n(block.begin(), 2048, cut.begin() + 0x4000);
+  ASSERT_EQ(Exchange(port, Text("dump 17920 1024\r"), 20),
+            Concat({Text("dump 17920 1024\r"), BigEndian(1024)}));
+  EXPECT_EQ(Exchange(port, Bytes{'H'}, 8 + 1024 + 4),
+            Concat({BigEndian(0), BigEndian(1024), WithCrc(std::span(cut).subspan(0x4600, 1024))}));
+  close(port);
+  StopServing();
+  EXPECT_EQ(box_->Flash(), cut);
 }
 
 }  // namespace

@@ -83,6 +83,14 @@ class SmallFlash {
     return flash;
   }
 
+  // The image written after the box's bootloader chunk by a burn whose power failed once it
+  // had written burnt bytes: new up to there, old after.
+  std::vector<uint8_t> AfterCutBurn(size_t burnt) const {
+    std::vector<uint8_t> flash = old_;
+    std::copy_n(image_.begin() + long(kBootExtent), burnt, flash.begin() + long(kBootExtent));
+    return flash;
+  }
+
   // kernel taken from the image as the image holds it, rootfs from its payload file behind a
   // header built from the box's own record of the chunk; every other byte unchanged.
   std::vector<uint8_t> AfterChunks() const {
