@@ -258,6 +258,21 @@ TEST_F(BenchTest, ImageInfoPrintsItsResultAsJson) {
   EXPECT_EQ(lines[1]["chunks"].toArray().size(), 4);
 }
 
+// Two ports are one only when they open one device: paths that merely end alike are two ports,
+// each with its own log.
+TEST_F(BenchTest, PortsWhosePathsEndAlikeKeepTheirLogsApart) {
+  std::filesystem::create_directory(dir_.Path() / "a");
+  std::filesystem::create_directory(dir_.Path() / "b");
+  auto good = StartBox("a/tty", flash_);
+  auto failing = StartBox("b/tty", flash_, {"--bad-info-crc"});
+  const Finished run = Tool({"--ports", Port("a/tty") + "," + Port("b/tty"), "info"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("== " + Port("a/tty") + " ==\nFlash size"));
+  EXPECT_FALSE(Exists("ErrorInfo-a_tty.log"));
+  EXPECT_THAT(dir_.ReadFile("ErrorInfo-b_tty.log"), HasSubstr("Module:\t\tversion"));
+  EXPECT_FALSE(Exists("ErrorInfo-tty.log"));
+}
+
 TEST_F(BenchTest, RefusesWhatWouldMixTheBoxesUp) {
   dir_.WriteFile("bad.job", "file = x.bin\n");
   const struct {
@@ -269,7 +284,7 @@ TEST_F(BenchTest, RefusesWhatWouldMixTheBoxesUp) {
       {{"--ports", "./a,./b", "write", "image.bin", "--backup", "old.bin"},
        "--backup needs {port}"},
       {{"--port", "./a", "--count", "2", "info"}, "give --wait too"},
-      {{"--port", "./a", "--port", "x/a", "info"}, "the port x/a is given twice"},
+      {{"--port", "./a", "--port", "x/../a", "info"}, "the port x/../a is given twice"},
       {{"--job", "bad.job"}, "bad.job: no \"command = ...\" line"},
       {{"--job", "missing.job"}, "cannot read the job file missing.job"},
   };

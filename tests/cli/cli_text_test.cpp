@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/bench_text.h"
-#include "cli/board.h"
-#include "cli/job_file.h"
-#include "cli/json.h"
-#include "cli/ports_report.h"
-#include "cli/terminal_text.h"
+#include "cli/bench/bench_text.h"
+#include "cli/bench/board.h"
+#include "cli/output/json.h"
+#include "cli/output/ports_report.h"
+#include "cli/output/terminal_text.h"
+#include "cli/system/job_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -215,7 +215,7 @@ TEST(JsonEventTest, StartsWithSchemaEventAndPort) {
             R"({"schema":1,"event":"end","port":"C:\\)" + kBad + R"(\""})");
 }
 
-// ---- SafePortName, PortErrorLogName, ExpandFilePattern ----
+// ---- PortFileNames, PortErrorLogName, ExpandFilePattern ----
 
 bool OnlyFileNameCharacters(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -254,7 +254,11 @@ TEST(EscapedTest, ShowsControlBytesAndBytesOutsideUtf8AsHex) {
   }
 }
 
-TEST(SafePortNameTest, KeepsTheLastComponentWithOnlySafeCharacters) {
+std::string FileNameOf(std::string_view port) {
+  return cli::PortFileNames({std::string(port)}).at(0);
+}
+
+TEST(PortFileNamesTest, KeepTheLastComponentWithOnlySafeCharacters) {
   struct Case {
     std::string_view port;
     std::string safe;
@@ -272,32 +276,49 @@ TEST(SafePortNameTest, KeepsTheLastComponentWithOnlySafeCharacters) {
            {"tty\xC3\x9C", "tty__"},
        }) {
     SCOPED_TRACE(c.port);
-    EXPECT_EQ(cli::SafePortName(c.port), c.safe);
+    EXPECT_EQ(FileNameOf(c.port), c.safe);
   }
 }
 
-TEST(SafePortNameTest, NeverGivesAnEmptyNameASeparatorOrADot) {
+TEST(PortFileNamesTest, NeverGiveAnEmptyNameASeparatorOrADot) {
   for (const std::string_view port : {"", "/", "\\", "///", R"(\\.\)", ".", "..", "../..",
                                       "/dev/..", "..\\..\\", " ", "\t", "a/b\\..", ":*?<>|\""}) {
     SCOPED_TRACE(port);
-    const std::string safe = cli::SafePortName(port);
+    const std::string safe = FileNameOf(port);
     EXPECT_FALSE(safe.empty());
     EXPECT_TRUE(OnlyFileNameCharacters(safe)) << safe;
   }
   // The names that have nothing of their own left all give one underscore.
   for (const std::string_view port : {"", "/", "///", R"(\\.\)", "."}) {
     SCOPED_TRACE(port);
-    EXPECT_EQ(cli::SafePortName(port), "_");
+    EXPECT_EQ(FileNameOf(port), "_");
   }
-  EXPECT_EQ(cli::SafePortName(".."), "__");
+  EXPECT_EQ(FileNameOf(".."), "__");
 }
 
-TEST(PortErrorLogNameTest, NamesTheLogAfterTheSafePortName) {
-  EXPECT_EQ(cli::PortErrorLogName("/dev/ttyUSB0"), "ErrorInfo-ttyUSB0.log");
-  EXPECT_EQ(cli::PortErrorLogName("COM3"), "ErrorInfo-COM3.log");
-  EXPECT_EQ(cli::PortErrorLogName(R"(\\.\COM12)"), "ErrorInfo-COM12.log");
-  EXPECT_EQ(cli::PortErrorLogName("../../etc/x y"), "ErrorInfo-x_y.log");
-  EXPECT_EQ(cli::PortErrorLogName(""), "ErrorInfo-_.log");
+// Ports whose paths end alike keep files of their own; the others keep their short names.
+TEST(PortFileNamesTest, TellApartPortsWhoseLastComponentsAreOne) {
+  struct Case {
+    std::vector<std::string> ports;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"/dev/bench/a/tty", "/dev/bench/b/tty", "COM3"}, {"a_tty", "b_tty", "COM3"}},
+           {{"/x/a/tty", "/y/a/tty"}, {"x_a_tty", "y_a_tty"}},
+           {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, {"ttyUSB0", "ttyUSB1"}},
+           {{"tty", "/dev/tty"}, {"tty", "dev_tty"}},
+           {{"a b", "a_b"}, {"a_b", "a_b-2"}},
+       }) {
+    EXPECT_EQ(cli::PortFileNames(c.ports), c.names) << c.ports.front();
+  }
+}
+
+TEST(PortErrorLogNameTest, NamesTheLogAfterThePortsFileName) {
+  EXPECT_EQ(cli::PortErrorLogName(FileNameOf("/dev/ttyUSB0")), "ErrorInfo-ttyUSB0.log");
+  EXPECT_EQ(cli::PortErrorLogName(FileNameOf("COM3")), "ErrorInfo-COM3.log");
+  EXPECT_EQ(cli::PortErrorLogName(FileNameOf(R"(\\.\COM12)")), "ErrorInfo-COM12.log");
+  EXPECT_EQ(cli::PortErrorLogName(FileNameOf("../../etc/x y")), "ErrorInfo-x_y.log");
+  EXPECT_EQ(cli::PortErrorLogName(FileNameOf("")), "ErrorInfo-_.log");
 }
 
 TEST(ExpandFilePatternTest, ReplacesEveryPortAndNumberPlaceholder) {
@@ -322,7 +343,7 @@ TEST(ExpandFilePatternTest, ReplacesEveryPortAndNumberPlaceholder) {
            {"{port}-{n}", "../{port}", 3, "_port_-3"},
        }) {
     SCOPED_TRACE(c.pattern + " / " + std::string(c.port));
-    EXPECT_EQ(cli::ExpandFilePattern(c.pattern, c.port, c.box), c.expanded);
+    EXPECT_EQ(cli::ExpandFilePattern(c.pattern, FileNameOf(c.port), c.box), c.expanded);
   }
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/posix_doctor.h"
+#include "cli/doctor/posix_doctor.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
 

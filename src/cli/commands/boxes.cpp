@@ -1,0 +1,134 @@
+#include "cli/commands/boxes.h"
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "cli/bench/bench_text.h"
+#include "cli/system/port_options.h"
+#include "platform/files.h"
+
+namespace cli {
+namespace {
+
+// setting.txt decides for the target's family, as it does for the wizard: the one named, or
+// the first of the usual places.
+std::vector<std::string> SettingsPlacesFor(const std::string& named) {
+  return named.empty() ? SettingsPlaces() : std::vector{named};
+}
+
+// The ports the options name, in their order; COM1 when they name none.
+std::vector<std::string> PortNames(const ProgramOptions& program) {
+  std::vector<std::string> names = program.ports;
+  for (const std::string& name : SplitPortList(program.portList)) {
+    names.push_back(name);
+  }
+  if (names.empty()) {
+    names.push_back("COM1");
+  }
+  return names;
+}
+
+// What a device is, whatever name opens it: "x/../a" is "a", and a link (such as a
+// /dev/serial/by-id/ name) is the device it leads to.
+std::string DeviceIdentity(const std::string& device) {
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(platform::FilePath(device), error);
+  if (error) {
+    return device;
+  }
+  const std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(absolute.lexically_normal(), error);
+  return error ? device : canonical.string();
+}
+
+}  // namespace
+
+SettingsSearch FindProgramSettings(const ProgramOptions& program, UpgradeSettingsRecord& settings) {
+  return FindSettings(SettingsPlacesFor(program.settingsFile), settings);
+}
+
+std::optional<std::vector<platform::PortChoice>> ChoosePorts(
+    const ProgramOptions& program, const UpgradeSettingsRecord& settings) {
+  std::vector<platform::PortChoice> ports;
+  std::set<std::string> devices;
+  for (const std::string& name : PortNames(program)) {
+    const std::optional<platform::PortChoice> port =
+        ChoosePort(name, program.baudRate, *ParityCode(program.parity), settings);
+    if (!port) {
+      Refuse("--port takes COM1..COM255 or a device path, not '" + name + "'");
+      return std::nullopt;
+    }
+    if (!devices.insert(DeviceIdentity(port->device)).second) {
+      Refuse("the port " + name + " is given twice");
+      return std::nullopt;
+    }
+    ports.push_back(*port);
+  }
+  return ports;
+}
+
+std::optional<Boxes> ChooseBoxes(const ProgramOptions& program) {
+  if (program.count != 0 && !program.wait) {
+    Refuse("--count counts the boxes of --wait; give --wait too");
+    return std::nullopt;
+  }
+  Boxes boxes;
+  const SettingsSearch search = FindProgramSettings(program, boxes.settings);
+  if (!search.loaded) {
+    std::cerr << SettingsFailureText(search) << '\n';
+    return std::nullopt;
+  }
+  std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(program, boxes.settings);
+  if (!ports) {
+    return std::nullopt;
+  }
+  boxes.ports = std::move(*ports);
+  return boxes;
+}
+
+bool PatternFits(const std::string& option, const std::string& pattern, const Boxes& boxes,
+                 const ProgramOptions& program) {
+  if (boxes.Several() && pattern.find("{port}") == std::string::npos) {
+    Refuse(option + " needs {port} in its file name when there are several ports");
+    return false;
+  }
+  if (program.wait && pattern.find("{n}") == std::string::npos) {
+    Refuse(option + " needs {n} in its file name with --wait");
+    return false;
+  }
+  return true;
+}
+
+ExitStatus RunOnBoxes(const Boxes& boxes, const ProgramOptions& program, const std::string& command,
+                      const PortJob& job) {
+  BenchOptions options{program.json, program.wait, std::nullopt, std::nullopt};
+  if (program.count != 0) {
+    options.count = program.count;
+  }
+  if (!program.reportFile.empty()) {
+    options.reportPath = program.reportFile;
+  }
+  return RunBench(boxes.ports, boxes.settings, command, job, options);
+}
+
+void WriteSafeguards::AddTo(CLI::App& command) {
+  command.add_flag("--verify", verify, "after the burn, read back what was written and compare it");
+  command.add_option("--backup", backup,
+                     "first dump the whole flash into this file; nothing is written if that fails");
+}
+
+bool WriteSafeguards::Fit(const Boxes& boxes, const ProgramOptions& program) const {
+  return backup.empty() || PatternFits("--backup", backup, boxes, program);
+}
+
+WriteOptions WriteSafeguards::For(const Session& session, unsigned box) const {
+  WriteOptions options{verify, std::nullopt, false};
+  if (!backup.empty()) {
+    options.backupPath = ExpandFilePattern(backup, session.fileName, box);
+  }
+  return options;
+}
+
+}  // namespace cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cli11.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+
+namespace cli {
+
+// The options of the whole program, which every command takes (a command refuses those that
+// mean nothing to it).
+struct ProgramOptions {
+  std::vector<std::string> ports;
+  std::string portList;
+  uint32_t baudRate = 115200;
+  std::string parity = "even";
+  bool json = false;
+  bool wait = false;
+  unsigned count = 0;
+  std::string reportFile;
+  std::string jobFile;
+  std::string settingsFile;
+};
+
+// Adds the program's options to its command line.
+void AddProgramOptions(CLI::App& app, ProgramOptions& options);
+
+// One command of the program: its name and what --help says of it, its own options, and what it
+// does once the command line has been read.
+class Command {
+ public:
+  virtual ~Command() = default;
+  virtual const char* Name() const = 0;
+  virtual const char* Description() const = 0;
+  // Adds the command's own options and arguments to its part of the command line.
+  virtual void AddOptions(CLI::App& command) = 0;
+  virtual ExitStatus Run(const ProgramOptions& program) = 0;
+};
+
+// Every command, in the order --help lists them.
+std::vector<std::unique_ptr<Command>> AllCommands();
+
+// The commands, one file each.
+std::unique_ptr<Command> MakeInfoCommand();
+std::unique_ptr<Command> MakeWriteCommand();
+std::unique_ptr<Command> MakeWriteChunksCommand();
+std::unique_ptr<Command> MakeRestoreCommand();
+std::unique_ptr<Command> MakeDumpCommand();
+std::unique_ptr<Command> MakeImageInfoCommand();
+std::unique_ptr<Command> MakePortsCommand();
+std::unique_ptr<Command> MakeDoctorCommand();
+
+// Tells the user why the program refuses to go on, in one line on standard error; why can
+// quote the command line, which may carry any byte.
+void Refuse(const std::string& why);
+
+}  // namespace cli
