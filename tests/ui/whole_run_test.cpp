@@ -120,13 +120,16 @@ TEST_F(WholeRunTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
   wizard->close();
   EXPECT_FALSE(wizard->isVisible());
   held.Release();
-  EXPECT_TRUE(wizard->FinishJobs(kJobStopLimit));
+  // The job ends of its own accord, before anything else stops it: its turn on the line is
+  // free again.
+  link->TakeTurn().unlock();
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(box.Flash(), flash.Old()) << "nothing was burnt";
   EXPECT_EQ(dir.ReadFile(kErrorLogName),
             test_support::ErrorBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
                 test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR));
   EXPECT_TRUE(dialogs.messages.empty()) << "no message reaches a closed window";
+  EXPECT_TRUE(wizard->FinishJobs(kJobStopLimit));
 
   Restart();
   ASSERT_NO_FATAL_FAILURE(Connect());

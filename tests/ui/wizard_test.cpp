@@ -306,15 +306,22 @@ TEST_F(WizardTest, EnterIsIgnoredOnEveryPage) {
 
 // The connect cannot end without the user-interface thread, which serves no event here: it is
 // still running when "Exit" closes the frame, and ends, its port closed, within the frame's
-// finish.
+// finish. Nothing it reports reaches the closed frame, however long the thread serves events.
 TEST_F(WizardTest, ExitClosesTheFrameWhileAJobRunsAndTheJobEnds) {
+  constexpr int kServeMs = 200;
+  constexpr const char* kConnecting = "Connect to STB, Please Wait ";
   wizard->NextButton().click();
   wizard->ExitButton().click();
   EXPECT_FALSE(wizard->isVisible());
   EXPECT_EQ(wizard->result(), QDialog::Rejected);
+  EXPECT_FALSE(ui_test::WaitUntil(
+      [this] {
+        return PortLine(*wizard, kStatusLine1) != kConnecting ||
+               !PortLine(*wizard, kStatusLine2).isEmpty() || !dialogs.messages.empty();
+      },
+      kServeMs));
   EXPECT_TRUE(wizard->FinishJobs(kJobStopLimit));
   EXPECT_FALSE(line.IsOpen());
-  EXPECT_TRUE(dialogs.messages.empty()) << "nothing reaches a closed window";
 }
 
 // Closes the About box that is open, after noting what it shows.
