@@ -150,8 +150,6 @@ WizardOnVirtualLine::WizardOnVirtualLine() : box(flash.Old(), SmallBoxConfig()) 
   Restart();
 }
 
-WizardOnVirtualLine::~WizardOnVirtualLine() = default;
-
 void WizardOnVirtualLine::Restart() {
   wizard.reset();
   wizard = UpgradeWizard::Create(dialogs, link);

@@ -126,7 +126,6 @@ class WizardOnVirtualLine : public ::testing::Test {
   static constexpr int kJobWaitMs = 60000;
 
   WizardOnVirtualLine();
-  ~WizardOnVirtualLine() override;
 
   // A new wizard on the same line in place of the old one, which is closed.
   void Restart();

@@ -141,12 +141,23 @@ TEST_F(WizardTest, ConnectShowsTheBoxsChunksOnTheChunkPage) {
 }
 
 TEST_F(WizardTest, IncompleteChoiceKeepsTheChunkPage) {
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  wizard->NextButton().click();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "Please Select bin file to Upgrade.");
-  EXPECT_EQ(VisiblePage(), 1);
-  ExpectButtons(true, true);
+  for (const auto& [wholeImage, complaint] :
+       {std::pair{true, "Please Select bin file to Upgrade."},
+        std::pair{false, "Please Select chunk file to Upgrade."}}) {
+    SCOPED_TRACE(complaint);
+    Restart();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    if (!wholeImage) {
+      wizard->Chunks().Controls().Get<QCheckBox>(kUpdateAllBox).click();
+    }
+    dialogs.messages.clear();
+    wizard->NextButton().click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, complaint);
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(VisiblePage(), 1);
+    ExpectButtons(true, true);
+  }
 }
 
 TEST_F(WizardTest, DownloadStartsOnAResetProgressPage) {
