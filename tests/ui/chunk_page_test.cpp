@@ -1,50 +1,63 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "image/settings.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
 #include "ui/chunk_page.h"
 #include "ui_test_support.h"
+#include "wizard/chunk_page_presenter.h"
 
 namespace {
 
+// The chunk page wired to its presenter, showing the four-chunk target with one chunk masked by
+// setting.txt, its dialogs answered by the test.
 class ChunkPageTest : public ::testing::Test {
  protected:
   ChunkPageTest() {
-    page.FillChunkList(target.chunks, static_cast<int32_t>(target.chunkCount), {});
+    dir.WriteFile("setting.txt", ui_test::SettingsText(1, "2FD0002,"));
+    EXPECT_TRUE(LoadSettings(settings));
+    page.Wire(presenter);
+    presenter.Start();
+    ShowTarget(ui_test::FourChunkTarget());
+    host.show();
   }
 
-  static UpgradeSettingsRecord Settings() {
-    UpgradeSettingsRecord settings;
-    settings.includeBootOption = 1;
-    settings.maskedChunks[0] = ui_test::kMaskedChunkId;
-    settings.maskedCount = 1;
-    return settings;
+  void ShowTarget(const TargetInfo& target) {
+    UpgradeJob connected;
+    connected.targetInfo = target;
+    presenter.FillChunkList(connected);
   }
-
   QCheckBox& Box(int32_t id) { return page.Controls().Get<QCheckBox>(id); }
   QString ItemText(int position) { return page.List().topLevelItem(position)->text(0); }
-  void SelectItem(int position) { page.List().setCurrentItem(page.List().topLevelItem(position)); }
-  void UntickUpdateAll() { Box(kUpdateAllBox).click(); }
-  std::string LastMessage() const {
-    return dialogs.messages.empty() ? "" : dialogs.messages.back().text;
+  bool ItemHasFile(int position) {
+    // The page symbol and the tick are different pictures.
+    const QIcon shown = page.List().topLevelItem(position)->icon(0);
+    const QIcon noFile = page.List().topLevelItem(0)->icon(0);
+    return shown.pixmap(16).toImage() != noFile.pixmap(16).toImage();
+  }
+  // Chooses an entry of the item's context menu, which must open.
+  void ChooseFromMenu(int position, const QString& entry) {
+    const ui_test::OnNextWindow<QMenu> choose(
+        [&entry](QMenu& menu) { ui_test::ChooseEntry(menu, entry); });
+    ui_test::RightClick(page.List(), ui_test::ItemCenter(page.List(), position));
+    EXPECT_TRUE(choose.Seen()) << "no menu for item " << position;
   }
 
   test_support::TempWorkDir dir;
-  TargetInfo target = ui_test::FourChunkTarget();
+  UpgradeSettingsRecord settings;
   QWidget host;
   ui_test::ScriptedDialogs dialogs;
-  UpgradeSettingsRecord settings = Settings();
-  ChunkPage page{host, dialogs, settings};
+  ChunkPage page{host};
+  ChunkPagePresenter presenter{page, dialogs, settings};
 };
 
 TEST_F(ChunkPageTest, ListsUnmaskedChunksWithTheirEntryIndex) {
@@ -56,102 +69,141 @@ TEST_F(ChunkPageTest, ListsUnmaskedChunksWithTheirEntryIndex) {
     EXPECT_EQ(ItemText(position), expected[static_cast<size_t>(position)].first);
     EXPECT_EQ(list.topLevelItem(position)->data(0, Qt::UserRole).toInt(),
               expected[static_cast<size_t>(position)].second);
+    EXPECT_FALSE(list.topLevelItem(position)->icon(0).isNull());
   }
   EXPECT_EQ(list.headerItem()->text(0), "Item");
   EXPECT_EQ(list.columnWidth(0), 330);
-  EXPECT_EQ(page.Selections().size(), 4u);
 }
 
-TEST_F(ChunkPageTest, StartsInWholeImageMode) {
+TEST_F(ChunkPageTest, StartsInWholeImageModeWhichTheBoxSwitches) {
   EXPECT_TRUE(Box(kUpdateAllBox).isChecked());
   EXPECT_FALSE(page.List().isEnabled());
   EXPECT_TRUE(page.Controls().Find(kBrowseButton)->isEnabled());
+  EXPECT_TRUE(Box(kIncludeBootBox).isEnabled());
   EXPECT_FALSE(Box(kIncludeBootBox).isChecked());
-  UntickUpdateAll();
+  Box(kUpdateAllBox).click();
+  EXPECT_FALSE(Box(kUpdateAllBox).isChecked());
   EXPECT_TRUE(page.List().isEnabled());
   EXPECT_FALSE(page.Controls().Find(kBrowseButton)->isEnabled());
   EXPECT_FALSE(Box(kIncludeBootBox).isEnabled());
+  Box(kUpdateAllBox).click();
+  EXPECT_FALSE(page.List().isEnabled());
+  EXPECT_TRUE(page.Controls().Find(kBrowseButton)->isEnabled());
 }
 
 TEST_F(ChunkPageTest, BootloaderBoxFollowsTheSetting) {
-  Box(kIncludeBootBox).setChecked(true);
-  page.FillChunkList(target.chunks, 4, {});
-  EXPECT_FALSE(Box(kIncludeBootBox).isHidden());
-  EXPECT_TRUE(Box(kIncludeBootBox).isChecked());
+  Box(kIncludeBootBox).click();
+  ShowTarget(ui_test::FourChunkTarget());
+  EXPECT_TRUE(Box(kIncludeBootBox).isVisible());
+  EXPECT_TRUE(Box(kIncludeBootBox).isChecked()) << "the tick survives a reconnect";
   settings.includeBootOption = 0;
-  page.FillChunkList(target.chunks, 4, {});
-  EXPECT_TRUE(Box(kIncludeBootBox).isHidden());
+  ShowTarget(ui_test::FourChunkTarget());
+  EXPECT_FALSE(Box(kIncludeBootBox).isVisible());
   EXPECT_FALSE(Box(kIncludeBootBox).isChecked());
 }
 
 TEST_F(ChunkPageTest, VerifyBoxStartsFromTheSettingsAndIsRemembered) {
-  dir.WriteFile("setting.txt", ui_test::SettingsText(1, ""));
-  settings.verifyAfterBurn = true;
-  ChunkPage remembering(host, dialogs, settings);
-  auto& verify = remembering.Controls().Get<QCheckBox>(kVerifyBox);
-  EXPECT_TRUE(verify.isChecked());
-  EXPECT_TRUE(remembering.Choice().verifyAfterBurn);
+  auto& verify = Box(kVerifyBox);
+  EXPECT_FALSE(verify.isChecked());
   verify.click();
-  EXPECT_FALSE(remembering.Choice().verifyAfterBurn);
   UpgradeSettingsRecord reloaded;
   ASSERT_TRUE(LoadSettings(reloaded));
-  EXPECT_FALSE(reloaded.verifyAfterBurn);
-  verify.click();
-  ASSERT_TRUE(LoadSettings(reloaded));
   EXPECT_TRUE(reloaded.verifyAfterBurn);
+
+  ChunkPage remembering(host);
+  ChunkPagePresenter remembered(remembering, dialogs, reloaded);
+  remembering.Wire(remembered);
+  remembered.Start();
+  auto& shown = remembering.Controls().Get<QCheckBox>(kVerifyBox);
+  EXPECT_TRUE(shown.isChecked());
+  shown.click();
+  ASSERT_TRUE(LoadSettings(reloaded));
+  EXPECT_FALSE(reloaded.verifyAfterBurn);
 }
 
 TEST_F(ChunkPageTest, NoChunksKeepTheOldList) {
-  EXPECT_FALSE(page.FillChunkList(target.chunks, 0, {}));
+  ShowTarget(TargetInfo{});
   EXPECT_EQ(page.List().topLevelItemCount(), 3);
-  EXPECT_TRUE(page.Selections().empty());
+  EXPECT_EQ(ItemText(1), "kernel");
 }
 
-TEST_F(ChunkPageTest, WholeImageNeedsAFile) {
-  EXPECT_FALSE(page.ValidateSelection());
-  EXPECT_EQ(LastMessage(), "Please Select bin file to Upgrade.");
-  EXPECT_EQ(dialogs.messages.back().icon, MessageIcon::Warning);
+TEST_F(ChunkPageTest, BrowseAsksForTheImageAndShowsItsPath) {
   dialogs.openAnswers.push_back("/tmp/new image.abs");
   page.Controls().Get<QPushButton>(kBrowseButton).click();
-  EXPECT_EQ(dialogs.openFilters.back(), "binary File(*.abs) |*.abs|All File(*.*) |*.*|");
+  EXPECT_EQ(dialogs.openFilters,
+            std::vector<std::string>{"binary File(*.abs) |*.abs|All File(*.*) |*.*|"});
   EXPECT_EQ(page.Controls().Get<QLineEdit>(kImagePathField).text(), "/tmp/new image.abs");
-  EXPECT_TRUE(page.ValidateSelection());
-  EXPECT_EQ(page.Choice().imagePath, "/tmp/new image.abs");
-  EXPECT_TRUE(page.Choice().updateAllChunks);
-  EXPECT_EQ(dialogs.messages.size(), 1u);
+  // A cancelled dialog keeps the path.
+  page.Controls().Get<QPushButton>(kBrowseButton).click();
+  EXPECT_EQ(page.Controls().Get<QLineEdit>(kImagePathField).text(), "/tmp/new image.abs");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ChunkPageTest, RightClickOffersTheChunkMenu) {
+  Box(kUpdateAllBox).click();
+  QStringList offered;
+  const ui_test::OnNextWindow<QMenu> read([&offered](QMenu& menu) {
+    offered = ui_test::EntryTexts(menu);
+    menu.close();
+  });
+  ui_test::RightClick(page.List(), ui_test::ItemCenter(page.List(), 0));
+  EXPECT_TRUE(read.Seen());
+  EXPECT_EQ(offered, QStringList({"Open File", "Cancel Select"}));
+  EXPECT_TRUE(dialogs.openTitles.empty()) << "a closed menu does nothing";
 }
 
 TEST_F(ChunkPageTest, ChosenChunkFileCanBeTakenBack) {
-  UntickUpdateAll();
-  EXPECT_FALSE(page.ValidateSelection());
-  EXPECT_EQ(LastMessage(), "Please Select chunk file to Upgrade.");
-
+  Box(kUpdateAllBox).click();
   dir.WriteFile("kernel.bin", std::string(0x100, '\x5A'));
   const std::string path = (dir.Path() / "kernel.bin").string();
   dialogs.openAnswers.push_back(path);
-  SelectItem(1);
-  page.OnMenuCommand(kOpenFileCommand);
+  ChooseFromMenu(1, "Open File");
+  EXPECT_EQ(dialogs.openTitles, std::vector<std::string>{"Open a file for chunk kernel"});
+  EXPECT_EQ(dialogs.openFilters.back(), "All File(*.*) |*.*|");
   EXPECT_EQ(ItemText(1).toStdString(), "kernel:    " + path);
-  ASSERT_TRUE(page.Selections()[1].path.has_value());
-  EXPECT_TRUE(page.ValidateSelection());
-  EXPECT_FALSE(page.Choice().updateAllChunks);
-  EXPECT_EQ(page.Choice().selections[1].path, path);
+  EXPECT_TRUE(ItemHasFile(1));
+  EXPECT_EQ(ItemText(0), "boot");
 
-  page.OnMenuCommand(kCancelSelectCommand);
+  ChooseFromMenu(1, "Cancel Select");
   EXPECT_EQ(ItemText(1), "kernel");
-  EXPECT_FALSE(page.Selections()[1].path.has_value());
-  EXPECT_EQ(page.Selections()[1].length, 0);
-  EXPECT_FALSE(page.ValidateSelection());
-  EXPECT_EQ(LastMessage(), "Please Select chunk file to Upgrade.");
+  EXPECT_FALSE(ItemHasFile(1));
+  EXPECT_EQ(dialogs.openTitles.size(), 1u);
+}
+
+TEST_F(ChunkPageTest, DoubleClickOpensTheChunksFile) {
+  Box(kUpdateAllBox).click();
+  ui_test::Click(page.List(), ui_test::ItemCenter(page.List(), 2), true);
+  EXPECT_EQ(dialogs.openTitles, std::vector<std::string>{"Open a file for chunk user"});
 }
 
 TEST_F(ChunkPageTest, CancelledFileDialogChangesNothing) {
-  UntickUpdateAll();
-  SelectItem(2);
-  page.OnOpenFile();
+  Box(kUpdateAllBox).click();
+  ChooseFromMenu(2, "Open File");
   EXPECT_EQ(dialogs.openTitles, std::vector<std::string>{"Open a file for chunk user"});
   EXPECT_EQ(ItemText(2), "user");
-  EXPECT_FALSE(page.Selections()[3].path.has_value());
+  EXPECT_FALSE(ItemHasFile(2));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ChunkPageTest, ARefusedFileIsToldAndNotTaken) {
+  Box(kUpdateAllBox).click();
+  dialogs.openAnswers.push_back((dir.Path() / "missing.bin").string());
+  ChooseFromMenu(1, "Open File");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Can not open file!");
+  EXPECT_EQ(ItemText(1), "kernel");
+  EXPECT_FALSE(ItemHasFile(1));
+}
+
+// A right click below the last item.
+TEST_F(ChunkPageTest, MenuWithoutSelectedItemDoesNothing) {
+  Box(kUpdateAllBox).click();
+  const ui_test::OnNextWindow<QMenu> close([](QMenu& menu) { menu.close(); });
+  ui_test::RightClick(page.List(), QPoint(5, page.List().viewport()->height() - 2));
+  EXPECT_EQ(page.SelectedItem(), -1);
+  EXPECT_FALSE(close.Seen());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(dialogs.openTitles.empty());
 }
 
 TEST_F(ChunkPageTest, ShowsFiveRowsAndARefillStartsAtTheFirst) {
@@ -161,38 +213,16 @@ TEST_F(ChunkPageTest, ShowsFiveRowsAndARefillStartsAtTheFirst) {
     const std::string name = "chunk" + std::to_string(index);
     many.chunks[index] = ui_test::MakeChunk(0x01FE0001 + index, name.c_str(), 0x100);
   }
-  host.show();
   auto& list = page.List();
-  page.FillChunkList(many.chunks, static_cast<int32_t>(many.chunkCount), {});
+  ShowTarget(many);
   const int rowHeight = list.visualItemRect(list.topLevelItem(0)).height();
   ASSERT_GT(rowHeight, 0);
   EXPECT_GE(list.viewport()->height(), 5 * rowHeight);
 
   list.scrollToItem(list.topLevelItem(11));
   ASSERT_LT(list.visualItemRect(list.topLevelItem(0)).top(), 0);
-  page.FillChunkList(many.chunks, static_cast<int32_t>(many.chunkCount), {});
+  ShowTarget(many);
   EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).top(), 0);
-}
-
-TEST_F(ChunkPageTest, RightClickOffersTheChunkMenu) {
-  SelectItem(0);
-  QStringList offered;
-  QTimer::singleShot(0, [&offered] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (const QAction* action : menu->actions()) {
-      offered << action->text();
-    }
-    menu->close();
-  });
-  emit page.List().customContextMenuRequested(QPoint(5, 5));
-  EXPECT_EQ(offered, QStringList({"Open File", "Cancel Select"}));
-}
-
-TEST_F(ChunkPageTest, MenuWithoutSelectedItemDoesNothing) {
-  EXPECT_EQ(page.SelectedItem(), -1);
-  page.OnMenuCommand(kOpenFileCommand);
-  EXPECT_TRUE(dialogs.openFilters.empty());
 }
 
 }  // namespace

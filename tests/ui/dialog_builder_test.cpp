@@ -11,7 +11,6 @@
 #include "resources/resource_ids.h"
 #include "ui/dialog_builder.h"
 #include "ui/qt_dialog_service.h"
-#include "ui/worker_events.h"
 
 namespace {
 
@@ -113,17 +112,6 @@ TEST(FileDialogFilters, BecomeQtNameFilters) {
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(ToQtNameFilters(c.filter), c.expected);
   }
-}
-
-TEST(WorkerEvents, TravelAsTheirOwnMessageNumbers) {
-  for (const WorkerMessage message :
-       {UM_CONNECT_FAILED, UM_CONNECT_DONE, UM_DOWNLOAD_FAILED, UM_DOWNLOAD_DONE}) {
-    EXPECT_EQ(static_cast<int>(WorkerEventType(message)), static_cast<int>(message));
-    const WorkerEvent event(message, {}, "first", std::nullopt);
-    ASSERT_NE(AsWorkerEvent(event), nullptr);
-    EXPECT_EQ(AsWorkerEvent(event)->Message(), message);
-  }
-  EXPECT_EQ(AsWorkerEvent(QEvent(QEvent::User)), nullptr);
 }
 
 }  // namespace

@@ -68,23 +68,22 @@ class PtyRunTest : public testing::TestWithParam<Row> {
     wizard->show();
     ChooseRate(GetParam().line.baudRate);
   }
-  ~PtyRunTest() override { wizard->CloseAndJoinWorkers(); }
 
   std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
 
   void ChooseRate(uint32_t rate) const {
     const auto at = std::find(BaudRates.begin(), BaudRates.end(), rate);
     ASSERT_NE(at, BaudRates.end());
-    wizard->Port().Controls().Get<QComboBox>(kBaudList).setCurrentIndex(
-        static_cast<int>(at - BaudRates.begin()));
+    ui_test::ChooseItem(wizard->Port().Controls().Get<QComboBox>(kBaudList),
+                        static_cast<int>(at - BaudRates.begin()));
   }
 
   // "Next" on the port page, up to the chunk page with the box's chunks listed.
   void Connect() const {
     wizard->NextButton().click();
-    ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->CurrentPage() == 1; }, kJobWaitMs))
+    ASSERT_TRUE(ui_test::WaitUntil([this] { return wizard->Chunks().isVisible(); }, kJobWaitMs))
         << dialogs.messages.size() << " messages";
-    EXPECT_EQ(wizard->Job().targetInfo.protocolVersion, GetParam().line.version);
+    EXPECT_EQ(wizard->Presenter().Job().targetInfo.protocolVersion, GetParam().line.version);
     QTreeWidget& list = wizard->Chunks().List();
     QStringList names;
     for (int item = 0; item < list.topLevelItemCount(); ++item) {
@@ -95,21 +94,26 @@ class PtyRunTest : public testing::TestWithParam<Row> {
 
   void ChooseImage(bool includeBootloader) {
     dialogs.openAnswers.push_back(Path("new.abs"));
-    wizard->Chunks().OnBrowse();
-    wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).setChecked(includeBootloader);
+    wizard->Chunks().Controls().Get<QPushButton>(kBrowseButton).click();
+    if (includeBootloader) {
+      wizard->Chunks().Controls().Get<QCheckBox>(kIncludeBootBox).click();
+    }
   }
 
+  // A double click on the chunk's item asks for its file.
   void ChooseChunkFile(const QString& chunk, const std::string& file) {
     QTreeWidget& list = wizard->Chunks().List();
-    list.setCurrentItem(list.findItems(chunk, Qt::MatchExactly).value(0));
+    const int position = list.indexOfTopLevelItem(list.findItems(chunk, Qt::MatchExactly).value(0));
+    ASSERT_GE(position, 0) << chunk.toStdString();
     dialogs.openAnswers.push_back(Path(file));
-    wizard->Chunks().OnOpenFile();
+    ui_test::Click(list, ui_test::ItemCenter(list, position), true);
+    EXPECT_TRUE(dialogs.openAnswers.empty()) << "no file asked for " << chunk.toStdString();
   }
 
   void ChooseChunkFiles() {
     wizard->Chunks().Controls().Get<QCheckBox>(kUpdateAllBox).click();
-    ChooseChunkFile("kernel", "new.abs");
-    ChooseChunkFile("rootfs", "rootfs.bin");
+    ASSERT_NO_FATAL_FAILURE(ChooseChunkFile("kernel", "new.abs"));
+    ASSERT_NO_FATAL_FAILURE(ChooseChunkFile("rootfs", "rootfs.bin"));
   }
 
   // "Next" on the chunk page, up to the end of the download.
@@ -162,7 +166,7 @@ TEST_P(PtyRunTest, DoesTheJobAndLeavesTheFlashAsExpected) {
     }
     case Job::kChunks:
       ASSERT_NO_FATAL_FAILURE(Connect());
-      ChooseChunkFiles();
+      ASSERT_NO_FATAL_FAILURE(ChooseChunkFiles());
       ASSERT_NO_FATAL_FAILURE(Download());
       expected = flash.AfterChunks();
       break;

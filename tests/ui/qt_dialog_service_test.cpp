@@ -8,24 +8,13 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QTimer>
 #include <array>
-#include <functional>
 
 #include "support/temp_dir.h"
 #include "ui/qt_dialog_service.h"
+#include "ui_test_support.h"
 
 namespace {
-
-// Runs inspect on the modal dialog that the next call opens; inspect must close it.
-template <class Dialog>
-void OnNextModal(std::function<void(Dialog&)> inspect) {
-  QTimer::singleShot(0, [inspect = std::move(inspect)] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    inspect(*dialog);
-  });
-}
 
 TEST(QtDialogService, MessageBoxesHaveOneOkButton) {
   struct Case {
@@ -42,18 +31,34 @@ TEST(QtDialogService, MessageBoxesHaveOneOkButton) {
   QtDialogService dialogs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.text);
-    bool seen = false;
-    OnNextModal<QMessageBox>([&c, &seen](QMessageBox& box) {
+    const ui_test::OnNextWindow<QMessageBox> answer([&c](QMessageBox& box) {
       EXPECT_EQ(box.windowTitle(), c.title);
       EXPECT_EQ(box.text().toStdString(), c.message.text);
       EXPECT_EQ(box.icon(), c.icon);
       EXPECT_EQ(box.buttons().size(), 1);
       EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
-      seen = true;
       box.button(QMessageBox::Ok)->click();
     });
     dialogs.ShowMessage(c.message);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(answer.Seen());
+  }
+}
+
+TEST(QtDialogService, QuestionsHaveYesAndNoAndSayWhichWasClicked) {
+  const MessageBoxText question{"Fail to Read setting.txt\n\nCreate it?", "", MessageIcon::Warning};
+  QtDialogService dialogs;
+  for (const auto& [clicked, answer] :
+       {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+    SCOPED_TRACE(answer);
+    const ui_test::OnNextWindow<QMessageBox> click([clicked](QMessageBox& box) {
+      EXPECT_EQ(box.windowTitle(), "stbflash");
+      EXPECT_EQ(box.text(), "Fail to Read setting.txt\n\nCreate it?");
+      EXPECT_EQ(box.icon(), QMessageBox::Warning);
+      EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+      box.button(clicked)->click();
+    });
+    EXPECT_EQ(dialogs.AskYesNo(question), answer);
+    EXPECT_TRUE(click.Seen());
   }
 }
 
@@ -96,7 +101,7 @@ TEST(FieldColumns, KeepsTheLinesAroundTheFieldsAndLeavesPlainTextAlone) {
 TEST(QtDialogService, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
   test_support::TempWorkDir dir;
   QtDialogService dialogs;
-  OnNextModal<QFileDialog>([&dir](QFileDialog& dialog) {
+  const ui_test::OnNextWindow<QFileDialog> answer([&dir](QFileDialog& dialog) {
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -108,18 +113,22 @@ TEST(QtDialogService, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
   });
   const auto path =
       dialogs.AskSaveFile("binary File(*.abs) |*.abs|binary File(*.bin) |*.bin|", "abs");
+  EXPECT_TRUE(answer.Seen());
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(*path, (dir.Path() / "flash.abs").string());
 }
 
 TEST(QtDialogService, CancelledOpenDialogGivesNothing) {
   QtDialogService dialogs;
-  OnNextModal<QFileDialog>([](QFileDialog& dialog) {
+  const ui_test::OnNextWindow<QFileDialog> cancel([](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Open");
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog.nameFilters(), QStringList({"binary File (*.abs)", "All File (*)"}));
     dialog.reject();
   });
   EXPECT_FALSE(dialogs.AskOpenFile("binary File(*.abs) |*.abs|All File(*.*) |*.*|", "Open"));
+  EXPECT_TRUE(cancel.Seen());
 }
 
 }  // namespace
