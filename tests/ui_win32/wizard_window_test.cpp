@@ -298,8 +298,10 @@ TEST_F(WizardWindowTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
 
   // Nothing of the stopped job is left on the line: another window's connect succeeds on it.
   const std::unique_ptr<RunningFrame> second = OpenFrame();
-  Click(GetDlgItem(second->Frame(), kNextButton));
-  EXPECT_TRUE(second->WaitFor([&second] { return Visible(second->Page(kChunkPageId)); }))
+  const HWND next = GetDlgItem(second->Frame(), kNextButton);
+  Click(next);
+  ASSERT_TRUE(second->WaitFor([next] { return Enabled(next); }));
+  EXPECT_TRUE(Visible(second->Page(kChunkPageId)))
       << TextOf(second->Control(kPortPageId, kStatusLine2));
 }
 
