@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "ui_win32/wide_text.h"
+#include "workflow/job_thread.h"
 
 namespace win32_test {
 
@@ -103,7 +104,7 @@ RunningFrame::~RunningFrame() {
     PostMessageW(Frame(), WM_COMMAND, IDCANCEL, 0);
   }
   ui_.join();
-  frame_->JoinWorkers();
+  frame_->FinishJobs(kJobStopLimit);
 }
 
 bool RunningFrame::Closed() const {

@@ -53,7 +53,7 @@ bool WaitUntil(const std::function<bool()>& done);
 class RunningFrame {
  public:
   explicit RunningFrame(std::unique_ptr<WizardFrame> frame);
-  // Closes the frame if it is still open, then waits for its thread and its workers.
+  // Closes the frame if it is still open, then waits for its thread and lets its jobs end.
   ~RunningFrame();
   RunningFrame(const RunningFrame&) = delete;
   RunningFrame& operator=(const RunningFrame&) = delete;

@@ -28,6 +28,7 @@
 #include "ui_win32/wide_text.h"
 #include "ui_win32/wizard_frame.h"
 #include "window_driver.h"
+#include "workflow/job_thread.h"
 
 namespace win32_test {
 namespace {
@@ -68,10 +69,15 @@ class WizardWindowTest : public testing::Test {
     InitCommonControlsEx(&controls);
     dir_.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:\n");
     line_.SetTarget(&target_);
-    auto frame = WizardFrame::Create(dialogs_, link_, {(dir_.Path() / "setting.txt").string()});
-    frame_ = std::make_unique<RunningFrame>(std::move(frame));
+    frame_ = OpenFrame();
   }
   ~WizardWindowTest() override { frame_.reset(); }
+
+  // A frame of its own on the test's line, with the test's setting.txt and dialogs.
+  std::unique_ptr<RunningFrame> OpenFrame() {
+    return std::make_unique<RunningFrame>(
+        WizardFrame::Create(dialogs_, link_, {(dir_.Path() / "setting.txt").string()}));
+  }
 
   HWND Button(int32_t id) const { return GetDlgItem(frame_->Frame(), id); }
   HWND Control(int32_t page, int32_t id) const { return frame_->Control(page, id); }
@@ -280,8 +286,7 @@ TEST_F(WizardWindowTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
   Click(Button(kCancelButton));
   ASSERT_TRUE(frame_->WaitFor([this] { return frame_->Closed(); }));
   held.Release();
-  EXPECT_TRUE(frame_->Wizard().WaitForWorkers(kWorkerStopLimit));
-  EXPECT_EQ(link_->GetCancelFlag(), 0) << "the line is ready for another window's jobs";
+  EXPECT_TRUE(frame_->Wizard().FinishJobs(kJobStopLimit));
   EXPECT_EQ(box_.Flash(), before) << "nothing was burnt";
   // The error log is a text file: its lines end with CR LF on Windows.
   EXPECT_EQ(dir_.ReadFile(kErrorLogName),
@@ -290,6 +295,14 @@ TEST_F(WizardWindowTest, ClosingDuringADownloadStopsItAndLetsTheProgramEnd) {
                 test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR)));
   EXPECT_FALSE(line_.IsOpen());
   EXPECT_TRUE(dialogs_.Messages().empty()) << "no message reaches a closed window";
+
+  // Nothing of the stopped job is left on the line: another window's connect succeeds on it.
+  const std::unique_ptr<RunningFrame> second = OpenFrame();
+  const HWND next = GetDlgItem(second->Frame(), kNextButton);
+  Click(next);
+  ASSERT_TRUE(second->WaitFor([next] { return Enabled(next); }));
+  EXPECT_TRUE(Visible(second->Page(kChunkPageId)))
+      << TextOf(second->Control(kPortPageId, kStatusLine2));
 }
 
 TEST_F(WizardWindowTest, APortThatDoesNotOpenIsExplainedUnderTheLists) {
