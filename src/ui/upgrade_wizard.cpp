@@ -82,12 +82,15 @@ void UpgradeWizard::EnableBack(bool enabled) {
 }
 
 void UpgradeWizard::done(int result) {
-  ui_->Detach();
+  // Stopped first, so that a job released from its wait for the window takes no further step.
   presenter_.Close();
+  ui_->Detach();
   QDialog::done(result);
 }
 
 bool UpgradeWizard::FinishJobs(std::chrono::milliseconds limit) {
+  // A job waiting for the window would otherwise wait for it all the while.
+  ui_->Detach();
   return presenter_.FinishJobs(limit);
 }
 

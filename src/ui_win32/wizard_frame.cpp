@@ -53,6 +53,8 @@ void WizardFrame::Run() {
 }
 
 bool WizardFrame::FinishJobs(std::chrono::milliseconds limit) {
+  // A job waiting for the window would otherwise wait for it all the while.
+  ui_->Detach();
   return presenter_.FinishJobs(limit);
 }
 
@@ -83,10 +85,10 @@ void WizardFrame::SetIcons() const {
 }
 
 void WizardFrame::Close() {
-  // A job still running goes on without the frame: nothing it does reaches the window, and it
-  // stops at its next check. An upload still waiting for the line never starts.
-  ui_->Detach();
+  // A job still running goes on without the frame: it stops at its next check, and nothing it
+  // does reaches the window. An upload still waiting for the line never starts.
   presenter_.Close();
+  ui_->Detach();
   EndDialog(Window(), IDCANCEL);
 }
 

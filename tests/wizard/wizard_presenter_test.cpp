@@ -65,10 +65,10 @@ class WizardPresenterTest : public testing::Test {
   bool ServeUntilJobEnded() {
     return Serve([this] { return front_.next || front_.back; });
   }
-  // The window closes as a toolkit closes it: the jobs cut off from it, then asked to stop.
+  // The window closes as a toolkit closes it: the jobs asked to stop, then cut off from it.
   bool CloseWizard() {
-    ui_->Detach();
     wizard_->Close();
+    ui_->Detach();
     return wizard_->FinishJobs(kJobStopLimit);
   }
 
@@ -161,7 +161,11 @@ TEST_F(WizardPresenterTest, APortThatDoesNotOpenIsExplainedWithoutABox) {
   EXPECT_EQ(wizard_->State(), WizardState::PortPage);
   EXPECT_EQ(front_.status2, "Open Serail Port Failed");
   EXPECT_EQ(front_.status1, "") << "the page no longer says it waits for a connect";
+#ifdef _WIN32
+  EXPECT_THAT(front_.openFailure, testing::StartsWith("COM1: "));
+#else
   EXPECT_THAT(front_.openFailure, testing::StartsWith("COM1 \u2192 /dev/ttyS0: "));
+#endif
   EXPECT_TRUE(front_.next);
   EXPECT_TRUE(front_.dump);
   EXPECT_TRUE(front_.messages.empty());
@@ -330,8 +334,8 @@ TEST_F(ClosingTest, ClosingMidDownloadStopsTheJobAndTouchesNoView) {
   ChooseWholeImage(UpgradeImage());
   wizard_->OnNext();
   ASSERT_TRUE(Serve([this] { return held_.Held(); }));
-  ui_->Detach();
   wizard_->Close();
+  ui_->Detach();
   const std::vector<std::string> logBefore = front_.log;
   held_.Release();
   EXPECT_TRUE(wizard_->FinishJobs(kJobStopLimit));
@@ -340,8 +344,9 @@ TEST_F(ClosingTest, ClosingMidDownloadStopsTheJobAndTouchesNoView) {
   // The transfer stopped at its next check, then the reboot that ends every download, which a
   // box still taking data swallows.
   EXPECT_EQ(dir_.ReadFile(kErrorLogName),
-            test_support::ErrorBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
-                test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR));
+            test_support::AsTextFile(
+                test_support::ErrorBlock(OP_TRANSFERRAW, STEP_USER_OPERATE, RC_USER_CANCELED) +
+                test_support::ErrorBlock(OP_REBOOT, STEP_SEND_COMMAND, RC_SEND_COMMAND_ERROR)));
   EXPECT_TRUE(front_.messages.empty()) << "no message reaches a closed window";
   EXPECT_EQ(box_.Flash(), oldFlash_) << "nothing was burnt";
 }
