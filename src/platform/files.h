@@ -30,6 +30,11 @@ bool CanWrite(const std::string& name);
 // nothing where the system has no such convention the tool follows (Windows).
 std::optional<std::string> UserConfigFolder();
 
+// The folder a user's own state lives in (what the program remembers between runs):
+// $XDG_STATE_HOME, else ~/.local/state on Linux; %LOCALAPPDATA% on Windows. Nothing when the
+// system names none.
+std::optional<std::string> UserStateFolder();
+
 enum class WriteResult { Written, NotOpened, NotWritten };
 
 // How a write went, with the system's own words for a failure ("No space left on device", "File

@@ -260,17 +260,30 @@ WriteOutcome ReplaceContents(const std::string& name, std::span<const uint8_t> b
   return ReplaceByRename(target.Path(), bytes, target.Status());
 }
 
-std::optional<std::string> UserConfigFolder() {
-  // Relative values are to be ignored, as the XDG base directory rules say.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    return config;
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path (relative values are to be
+// ignored, as the XDG base directory rules say), else the default under the home folder.
+std::optional<std::string> BaseFolder(const char* variable, const char* underHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') {
+    return value;
   }
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') {
-    return std::string(home) + "/.config";
+    return std::string(home) + underHome;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> UserConfigFolder() {
+  return BaseFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::optional<std::string> UserStateFolder() {
+  return BaseFolder("XDG_STATE_HOME", "/.local/state");
 }
 
 }  // namespace platform

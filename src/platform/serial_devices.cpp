@@ -1,8 +1,10 @@
 #include "platform/serial_devices.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
+#include "platform/files.h"
 #include "platform/port_map.h"
 
 namespace platform {
@@ -128,6 +130,40 @@ std::string ComDeviceAmong(const std::vector<NumberedPort>& ports, int32_t comNu
     }
   }
   return DefaultComDevice(comNumber);
+}
+
+namespace {
+
+// The device a name opens, links followed; the name itself when the system can not say.
+std::string Resolved(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(FilePath(name), error);
+  return error ? name : resolved.string();
+}
+
+// Whether the device name opens this device: its own name, its stable name, Windows' form of
+// its name, or a link to it.
+bool Opens(const std::string& device, const SerialDevice& present) {
+  const std::string resolved = Resolved(device);
+  return device == present.path || device == "\\\\.\\" + present.path ||
+         (!present.stableName.empty() && device == present.stableName) ||
+         resolved == Resolved(present.path);
+}
+
+}  // namespace
+
+std::string AdapterIdentityAmong(const std::string& device,
+                                 const std::vector<SerialDevice>& devices) {
+  const auto present = std::find_if(devices.begin(), devices.end(),
+                                    [&](const SerialDevice& d) { return Opens(device, d); });
+  if (present != devices.end() && !present->stableName.empty()) {
+    return present->stableName;
+  }
+  return Resolved(device);
+}
+
+std::string AdapterIdentity(const std::string& device) {
+  return AdapterIdentityAmong(device, ListSerialDevices());
 }
 
 std::string DeviceDescription(const NumberedPort& port) {

@@ -61,6 +61,14 @@ std::vector<NumberedPort> PresentPorts(std::string_view settingsText);
 // The device for COMn among these numbered ports, or the system's default for it.
 std::string ComDeviceAmong(const std::vector<NumberedPort>& ports, int32_t comNumber);
 
+// What names an adapter whatever device name it gets: its stable name (the by-id path, which
+// carries its serial number) when the device is one of these with such a name, else the device
+// as the system resolves it (a link is the device it leads to).
+std::string AdapterIdentityAmong(const std::string& device,
+                                 const std::vector<SerialDevice>& devices);
+// The same among the devices present now.
+std::string AdapterIdentity(const std::string& device);
+
 // How a device is shown beside its COM name: "FT232R USB UART (/dev/ttyUSB0)", or just the
 // device when nothing more is known.
 std::string DeviceDescription(const NumberedPort& port);

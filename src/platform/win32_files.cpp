@@ -235,4 +235,17 @@ std::optional<std::string> UserConfigFolder() {
   return std::nullopt;
 }
 
+std::optional<std::string> UserStateFolder() {
+  const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  std::wstring folder(size, L'\0');
+  folder.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), size));
+  if (folder.empty()) {
+    return std::nullopt;
+  }
+  return Utf8FromWide(folder);
+}
+
 }  // namespace platform

@@ -19,7 +19,7 @@ std::optional<WizardSetup> PrepareWizard(DialogService& dialogs, std::shared_ptr
   } else {
     line = MakeJobLine(*settings);
   }
-  return WizardSetup{std::move(*settings), std::move(line)};
+  return WizardSetup{std::move(*settings), std::move(line), WriteJournal::ForUser()};
 }
 
 WizardPresenter::WizardPresenter(WizardViews views, DialogService& dialogs, WizardSetup setup,
@@ -28,6 +28,7 @@ WizardPresenter::WizardPresenter(WizardViews views, DialogService& dialogs, Wiza
       dialogs_(dialogs),
       settings_(std::move(setup.settings)),
       line_(std::move(setup.line)),
+      journal_(std::move(setup.journal)),
       ui_(std::move(ui)),
       jobs_(line_),
       port_(views.port, settings_),
@@ -120,6 +121,9 @@ bool WizardPresenter::Perform(WizardAction action, const JobOutcome* outcome) {
       job_ = outcome->job;
       port_.ClearStatus();
       chunks_.FillChunkList(job_);
+      if (job_.lastWriteUnfinished) {
+        WarnOfAnUnfinishedWrite();
+      }
       break;
     case WizardAction::StartDownload:
       return StartDownload();
@@ -165,16 +169,16 @@ bool WizardPresenter::StartDownload() {
 }
 
 void WizardPresenter::StartJob(JobKind kind, ChunkChoice choice) {
-  const auto finals = kind == JobKind::Connect
-                          ? UiJobEvents::FinalMessages{FinalMessage::ConnectFailed,
-                                                       FinalMessage::ConnectDone}
-                          : UiJobEvents::FinalMessages{FinalMessage::DownloadFailed,
-                                                       FinalMessage::DownloadDone};
+  const auto finals =
+      kind == JobKind::Connect
+          ? UiJobEvents::FinalMessages{FinalMessage::ConnectFailed, FinalMessage::ConnectDone}
+          : UiJobEvents::FinalMessages{FinalMessage::DownloadFailed, FinalMessage::DownloadDone};
   auto events = std::make_shared<UiJobEvents>(
       ui_, [this, kind](const JobEvent& event) { OnJobEvent(kind, event); }, finals);
   jobs_.Start([line = line_, events, port = port_.Choice(), connected = job_,
-               choice = std::move(choice), kind](std::stop_token stop) {
+               choice = std::move(choice), journal = journal_, kind](std::stop_token stop) {
     WorkerFrame frame{line, *events, port, std::move(stop), connected, choice};
+    frame.journal = journal;
     if (kind == JobKind::Connect) {
       ConnectWorker(frame);
     } else {
@@ -198,6 +202,13 @@ void WizardPresenter::OnJobEvent(JobKind kind, const JobEvent& event) {
   }
 }
 
+void WizardPresenter::WarnOfAnUnfinishedWrite() {
+  dialogs_.ShowMessage({"The last write on " + port_.Choice().name +
+                            " did not finish: the box may hold a half-written flash. Write the "
+                            "whole image to it again.",
+                        "", MessageIcon::Warning});
+}
+
 void WizardPresenter::ShowConnectStep(JobStep step) {
   switch (step) {
     case JobStep::OpenPort:
@@ -217,8 +228,7 @@ void WizardPresenter::ShowConnectStep(JobStep step) {
 
 void WizardPresenter::OnOutcome(JobKind kind, const JobOutcome& outcome) {
   if (kind == JobKind::Download) {
-    Handle(outcome.Succeeded() ? WizardInput::DownloadDone : WizardInput::DownloadFailed,
-           &outcome);
+    Handle(outcome.Succeeded() ? WizardInput::DownloadDone : WizardInput::DownloadFailed, &outcome);
     return;
   }
   if (outcome.outcome == Outcome::PortNotOpened) {

@@ -19,17 +19,20 @@
 #include "workflow/job_events.h"
 #include "workflow/job_thread.h"
 #include "workflow/upgrade_job.h"
+#include "workflow/write_journal.h"
 
-// What a wizard starts with: the loaded setting.txt and the line its jobs run on.
+// What a wizard starts with: the loaded setting.txt, the line its jobs run on and where writes
+// that did not finish are remembered.
 struct WizardSetup {
   UpgradeSettingsRecord settings;
   std::shared_ptr<Link> line;
+  std::optional<WriteJournal> journal;
 };
 
 // Reads the first setting.txt of places. Without a valid one the user is told "Fail to Read
 // setting.txt" and where it was looked for, and there is no wizard; when there was none at all,
 // the user is offered their own with safe defaults. The jobs run on line, or on this system's
-// serial driver when none is given.
+// serial driver when none is given, and unfinished writes are remembered in the user's journal.
 std::optional<WizardSetup> PrepareWizard(DialogService& dialogs, std::shared_ptr<Link> line,
                                          const std::vector<std::string>& places);
 
@@ -88,6 +91,7 @@ class WizardPresenter {
   void OnJobEvent(JobKind kind, const JobEvent& event);
   void ShowConnectStep(JobStep step);
   void OnOutcome(JobKind kind, const JobOutcome& outcome);
+  void WarnOfAnUnfinishedWrite();
   void StartConnect();
   void EndFailedConnect(const JobOutcome& outcome);
   bool StartDownload();
@@ -97,6 +101,7 @@ class WizardPresenter {
   DialogService& dialogs_;
   UpgradeSettingsRecord settings_;
   std::shared_ptr<Link> line_;
+  std::optional<WriteJournal> journal_;
   std::shared_ptr<UiThread> ui_;
   JobGroup jobs_;
   PortPagePresenter port_;

@@ -61,6 +61,7 @@ bool ConnectWorker(WorkerFrame& frame) {
   }
   frame.events.Report(StepFinished{JobStep::ReadInfo});
   KeepBootVersion(frame.job);
+  frame.job.lastWriteUnfinished = LastWriteUnfinished(frame);
   return ReportOutcome(frame, turn, Outcome::Succeeded);
 }
 

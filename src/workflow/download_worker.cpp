@@ -203,12 +203,15 @@ bool DownloadWorker(WorkerFrame& frame) {
   if (!SendContents(frame, turn)) {
     return false;
   }
+  const bool earlierUnfinished = LastWriteUnfinished(frame);
+  EnterWrite(frame, earlierUnfinished);
   if (!BurnImage(frame)) {
     return ReportFailure(frame, turn, Outcome::BurnFailed);
   }
   if (frame.choice.verifyAfterBurn && !VerifyWritten(frame)) {
     return ReportFailure(frame, turn, Outcome::VerifyFailed);
   }
+  FinishWrite(frame, earlierUnfinished);
   EndJob(link, JobEnding::RebootAndClose, turn);
   frame.events.Report(OutcomeOf(frame, Outcome::Succeeded));
   return true;

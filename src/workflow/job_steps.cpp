@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors/error_record.h"
+#include "platform/serial_devices.h"
 #include "protocol/commands.h"
 #include "serial/serial_port.h"
 #include "workflow/job_line.h"
@@ -57,6 +58,34 @@ JobOutcome OutcomeOf(WorkerFrame& frame, Outcome outcome) {
     result.fileProblem = frame.fileProblem;
   }
   return result;
+}
+
+namespace {
+
+std::string AdapterOf(const WorkerFrame& frame) {
+  return platform::AdapterIdentity(frame.port.device);
+}
+
+}  // namespace
+
+bool LastWriteUnfinished(const WorkerFrame& frame) {
+  return frame.journal && frame.journal->Stands(AdapterOf(frame));
+}
+
+void EnterWrite(WorkerFrame& frame, bool earlierUnfinished) {
+  // A write that can not be entered goes ahead all the same: the burn itself does not need it.
+  if (frame.journal && !earlierUnfinished) {
+    frame.journal->Enter(AdapterOf(frame), frame.port.name);
+  }
+  frame.job.lastWriteUnfinished = true;
+}
+
+void FinishWrite(WorkerFrame& frame, bool earlierUnfinished) {
+  const bool wholeImage = frame.choice.updateAllChunks;
+  if (frame.journal && (wholeImage || !earlierUnfinished)) {
+    frame.journal->StrikeOut(AdapterOf(frame));
+  }
+  frame.job.lastWriteUnfinished = earlierUnfinished && !wholeImage;
 }
 
 std::optional<std::vector<uint8_t>> AllocateFlashBuffer() {

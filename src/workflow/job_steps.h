@@ -53,6 +53,15 @@ ProgressCallback PhaseReporter(JobEvents& events, Phase phase);
 // failed, and its job.
 JobOutcome OutcomeOf(WorkerFrame& frame, Outcome outcome);
 
+// Whether the last write on the frame's adapter did not finish, as its journal remembers.
+bool LastWriteUnfinished(const WorkerFrame& frame);
+// Enters the frame's write before its burn starts (an earlier unfinished one already stands for
+// it), and marks its job unfinished.
+void EnterWrite(WorkerFrame& frame, bool earlierUnfinished);
+// The write has been burnt (and read back, when asked): its entry goes, and so does an earlier
+// one once a whole image has been written over it.
+void FinishWrite(WorkerFrame& frame, bool earlierUnfinished);
+
 // The buffer a whole flash is dumped into: the most a target may send.
 inline constexpr int32_t kUploadBufferSize = 2097152;
 // Such a buffer, or nothing when memory is short.

@@ -14,6 +14,10 @@
 struct UpgradeJob {
   TargetInfo targetInfo{};
   BootVersionText bootVersionText{};
+  // The last write on this adapter did not finish (its burn was cut off, or what it burnt did
+  // not read back right): the box may hold a half-written flash, and its table is not to be
+  // trusted until a whole image has been written.
+  bool lastWriteUnfinished = false;
   uint32_t chunkBytes = 0;  // size of the chunk block being sent right now
   uint32_t bytesDone = 0;   // block sizes of the chosen chunks already sent
   uint32_t bytesTotal = 0;  // lengths of every chosen chunk, fixed before the first is sent

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "protocol/link.h"
 #include "workflow/job_events.h"
 #include "workflow/upgrade_job.h"
+#include "workflow/write_journal.h"
 
 // A block a download sent and the flash address it went to, kept for the read-back.
 struct WrittenBlock {
@@ -31,4 +33,6 @@ struct WorkerFrame {
   std::vector<WrittenBlock> written{};
   // Why a file the job wrote (an upload's, a backup) could not be written, as the system put it.
   std::string fileProblem{};
+  // Where writes that did not finish are remembered; none: nowhere (they are then not guarded).
+  std::optional<WriteJournal> journal{};
 };

@@ -22,6 +22,7 @@ namespace {
 using test_support::Finished;
 using test_support::SimulatedBox;
 using testing::HasSubstr;
+using testing::Not;
 
 // The longest a failing job may take: 100 probe tries, or the 30000-poll burn wait, with
 // room for a slow machine. A job still running by then is stuck.
@@ -153,6 +154,50 @@ TEST_P(FaultMatrix, FailsPlainlyAndSafely) {
 
   EXPECT_EQ(box->SavedFlash(), flash_.AfterCutBurn(row.burntBeforeLoss));
   EXPECT_EQ(dir_.ReadFile(kEarlierDump), "an earlier dump");
+}
+
+// After a burn cut off by a power loss, no run of the tool reports success while the box holds
+// anything but the image: the box's table already carries the image's CRC for the chunk that was
+// under way, so the tool remembers, for this adapter and across runs, that the write did not
+// finish, tells so at each connect, and writes the whole image instead of the changed chunks.
+TEST_F(FaultyBoxTest, AnInterruptedWriteIsNeverTakenForAFinishedOne) {
+  const std::unique_ptr<SimulatedBox> box = StartBox(32, {"--power-loss", "2"});
+  const auto run = [&box](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", box->Link()});
+    return test_support::RunProgram(test_support::BuiltProgram("src/cli/stbflash-cli"), args,
+                                    kJobLimit);
+  };
+  const Finished cut = run({"write", "new.abs"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_THAT(cut.err, HasSubstr("Burn Flash Failed!\nstbflash-cli: the write did not finish: "
+                                 "the box may hold a half-written flash; keep it in its "
+                                 "bootloader and write the whole image to it again"));
+
+  const Finished info = run({"info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_THAT(info.err, HasSubstr("the last write on this port did not finish"));
+
+  // The journal is the adapter's own: a box on another port is trusted as before.
+  const SimulatedBox other(dir_.Path() / "flash.bin",
+                           test_support::BoxOptions(test_support::LineCase{32, kBaudRate}),
+                           "other");
+  const Finished elsewhere = Run(other, Job::Info);
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_THAT(elsewhere.err, Not(HasSubstr("did not finish")));
+
+  const Finished whole = run({"write", "--changed-only", "new.abs"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_THAT(whole.err,
+              HasSubstr("writing the whole image: the last write on this port did not finish"));
+
+  // Once the whole image is on the box, its table is trusted again: only the chunk whose CRC
+  // the box does not report is sent.
+  const Finished again = run({"write", "--changed-only", "new.abs"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("sending 1 of 5 chunks: config"));
+  EXPECT_THAT(again.err, Not(HasSubstr("did not finish")));
+  box->Stop();
+  EXPECT_EQ(box->SavedFlash(), flash_.AfterWholeImage(false));
 }
 
 const Record kNotConnected{"comtest", "Connect STB",

@@ -11,6 +11,11 @@ namespace test_support {
 namespace {
 
 constexpr const char* kUserConfigVariable = "XDG_CONFIG_HOME";
+#ifdef _WIN32
+constexpr const char* kUserStateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kUserStateVariable = "XDG_STATE_HOME";
+#endif
 
 void SetVariable(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
@@ -45,12 +50,16 @@ TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path()) {
     throw std::runtime_error("no fresh temporary folder");
   }
   std::filesystem::current_path(path_);
-  // A developer's own setting.txt must never take part in a test.
+  // A developer's own setting.txt must never take part in a test, nor what the tool remembers
+  // between runs leak from one test into another.
   previousUserConfig_ = Variable(kUserConfigVariable);
   SetVariable(kUserConfigVariable, UserConfig().string());
+  previousUserState_ = Variable(kUserStateVariable);
+  SetVariable(kUserStateVariable, UserState().string());
 }
 
 TempWorkDir::~TempWorkDir() {
+  SetVariable(kUserStateVariable, previousUserState_);
   SetVariable(kUserConfigVariable, previousUserConfig_);
   std::filesystem::current_path(previous_);
   std::error_code ignored;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_devices.h"
 #include "platform/virtual_line.h"
 #include "recording_front.h"
 #include "served_ui_thread.h"
@@ -152,6 +153,25 @@ TEST_F(WizardPresenterTest, AConnectShowsEachStepThenTheChunkPage) {
   EXPECT_EQ(wizard_->Job().targetInfo.chunkCount, 5u);
   EXPECT_FALSE(line_.IsOpen()) << "the port is open only while a job runs";
   EXPECT_THAT(ui_->Posted(), ElementsAre(FinalMessage::ConnectDone));
+}
+
+TEST_F(WizardPresenterTest, AConnectSaysWhenTheLastWriteOnThePortDidNotFinish) {
+  std::optional<WriteJournal> journal = WriteJournal::ForUser();
+  ASSERT_TRUE(journal);
+  ASSERT_TRUE(journal->Enter(platform::AdapterIdentity(wizard_->Port().Choice().device), "COM1"));
+  Connect();
+  EXPECT_THAT(front_.Logged("box:"),
+              ElementsAre("box:The last write on COM1 did not finish: the box may hold a "
+                          "half-written flash. Write the whole image to it again."));
+
+  // A whole image written over it ends the warning.
+  ChooseWholeImage(UpgradeImage());
+  wizard_->OnNext();
+  ASSERT_TRUE(ServeUntilIn(WizardState::DownloadFinished));
+  EXPECT_FALSE(journal->Stands(platform::AdapterIdentity(wizard_->Port().Choice().device)));
+  wizard_->OnBack();
+  Connect();
+  EXPECT_EQ(front_.Logged("box:").size(), 1u);
 }
 
 TEST_F(WizardPresenterTest, APortThatDoesNotOpenIsExplainedWithoutABox) {

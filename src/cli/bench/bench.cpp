@@ -190,6 +190,7 @@ class Bench {
   const PortJob& job_;
   const BenchOptions& options_;
   std::vector<std::string> fileNames_;  // each port's name in its files
+  const std::optional<WriteJournal> journal_ = WriteJournal::ForUser();
   std::vector<std::shared_ptr<Link>> lines_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Board> board_;
@@ -320,8 +321,8 @@ BoxResult Bench::RunBox(size_t port, unsigned box) {
   const Clock::time_point start = Clock::now();
   BoxResult result;
   result.box = box;
-  result.status =
-      job_(Session{lines_[port], ports_[port], fileNames_[port], settings_, reporter}, box);
+  result.status = job_(
+      Session{lines_[port], ports_[port], fileNames_[port], journal_, settings_, reporter}, box);
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.bytesSent = Traffic(line).sent - sentBefore;
   result.facts = reporter.Facts();

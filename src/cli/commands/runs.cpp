@@ -38,7 +38,10 @@ void NoteBox(Reporter& reporter, const TargetInfo& info) {
 // The session's line, port and stop token for a job that reports to events.
 WorkerFrame FrameFor(const Session& session, JobEvents& events, UpgradeJob job = {},
                      ChunkChoice choice = {}) {
-  return {session.line, events, session.port, InterruptToken(), std::move(job), std::move(choice)};
+  WorkerFrame frame{session.line,     events,         session.port,
+                    InterruptToken(), std::move(job), std::move(choice)};
+  frame.journal = session.journal;
+  return frame;
 }
 
 // Connects to the box on the session's port; what it learnt of the box, or nothing when the
@@ -190,6 +193,10 @@ std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job
                                        const ChunkChoice& whole) {
   if (whole.includeBootloader) {
     reporter.Line("writing the whole image: --include-boot sends every chunk");
+    return whole;
+  }
+  if (job.lastWriteUnfinished) {
+    reporter.Line("writing the whole image: the last write on this port did not finish");
     return whole;
   }
   const ChangedChunks plan = PlanChangedChunks(job, whole.imagePath);

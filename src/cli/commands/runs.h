@@ -9,6 +9,7 @@
 #include "cli/output/reporter.h"
 #include "image/settings.h"
 #include "workflow/job_line.h"
+#include "workflow/write_journal.h"
 
 namespace cli {
 
@@ -17,6 +18,7 @@ struct Session {
   std::shared_ptr<Link> line;
   platform::PortChoice port;
   std::string fileName;  // the port in file names: unique among the run's ports
+  const std::optional<WriteJournal>& journal;  // where unfinished writes are remembered
   const UpgradeSettingsRecord& settings;
   Reporter& reporter;
 };

@@ -97,6 +97,11 @@ void JobReport::OnOutcome(const JobOutcome& outcome) {
       if (outcome.outcome == Outcome::PortNotOpened) {
         reporter_.Status(kOpenPortFailedStatus);
       }
+      if (outcome.job.lastWriteUnfinished) {
+        reporter_.Line(std::string(kProgramName) +
+                       ": the last write on this port did not finish: the box may hold a "
+                       "half-written flash; write the whole image to it again");
+      }
       break;
     case ReportedJob::Download: {
       const OutcomeLines lines = DownloadOutcomeLines(outcome.outcome);
@@ -104,6 +109,11 @@ void JobReport::OnOutcome(const JobOutcome& outcome) {
         if (text) {
           reporter_.Line(*text);
         }
+      }
+      if (!outcome.Succeeded() && outcome.job.lastWriteUnfinished) {
+        reporter_.Line(std::string(kProgramName) +
+                       ": the write did not finish: the box may hold a half-written flash; keep "
+                       "it in its bootloader and write the whole image to it again");
       }
       break;
     }
