@@ -3,6 +3,7 @@
 #include <timeapi.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,8 +19,15 @@
 namespace platform {
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 constexpr DWORD kQueueSize = 4096;
 constexpr DWORD kPollPauseMs = 1;
+// The longest a wait for input trusts the receive event alone before it looks at the queue
+// again: some drivers (some USB-serial ones; Wine's, at times, on a pseudo-terminal) leave the
+// event unsignalled for bytes that refill the queue to the size it had when the wait began, and
+// a sender held up by a full queue does exactly that.
+constexpr std::chrono::milliseconds kEventSlice{10};
 // How long a read of bytes that have arrived may take to complete before it is given up.
 constexpr DWORD kReadCompletionLimitMs = 100;
 // The system timer ticks every 15.6 ms unless asked for 1 ms: a poll pause, or a wait for an
@@ -78,8 +86,10 @@ class Event {
 };
 
 // The serial driver for Windows COM ports: "\\.\COMn" opened exclusively for overlapped I/O.
-// A wait for input waits for the port's receive event (the system timer raised to 1 ms while
-// the port is open), so it sleeps until a byte arrives or its pauses are spent.
+// A wait for input sleeps on the port's receive event in slices (the system timer raised to
+// 1 ms while the port is open), looking at the queue between them, until a byte arrives or its
+// pauses are spent. A read takes all that has arrived with one system read and hands it out as
+// asked.
 class Win32Serial final : public SerialDriver {
  public:
   Win32Serial() = default;
@@ -93,7 +103,7 @@ class Win32Serial final : public SerialDriver {
   int32_t BytesWaiting() override;
   int32_t Read(uint8_t* buffer, int32_t max) override;
   int32_t Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) override;
-  bool PurgeRx() override { return IsOpen() && PurgeComm(port_, kPurgeReceive) != 0; }
+  bool PurgeRx() override;
   bool PurgeTx() override { return IsOpen() && PurgeComm(port_, kPurgeTransmit) != 0; }
   uint32_t WaitForInput(uint32_t pauses) override;
   OpenFailure LastOpenFailure() const override { return failure_; }
@@ -102,7 +112,13 @@ class Win32Serial final : public SerialDriver {
   enum class InputWait { Pending, Arrived, Unavailable };
 
   DWORD OpenConfigured(const std::string& device, const LineSettings& settings);
+  int32_t QueuedBytes();
+  bool TakeQueued();
+  DWORD ReadArrived(uint8_t* buffer, DWORD count);
+  int32_t HeldCount() const { return static_cast<int32_t>(heldTo_ - heldFrom_); }
+  void DropHeld() { heldFrom_ = heldTo_ = 0; }
   InputWait StartWaitForInput();
+  bool AwaitReceiveEvent(SteadyClock::time_point until);
   void EndWaitForInput();
 
   HANDLE port_ = INVALID_HANDLE_VALUE;
@@ -110,11 +126,17 @@ class Win32Serial final : public SerialDriver {
   Event readDone_;
   Event writeDone_;
   Event inputArrived_;
-  // A wait for input that outlasted its pause stays pending for the next one.
+  // What one system read took beyond what its caller asked for, from heldFrom_ to heldTo_,
+  // handed out before the system is asked again: a system read costs far more than a copy
+  // (under Wine a round trip to its server), and a plain dump reads one byte at a time.
+  std::array<uint8_t, kQueueSize> held_{};
+  DWORD heldFrom_ = 0;
+  DWORD heldTo_ = 0;
+  // A wait for the receive event that outlasted its slice stays pending for the next one.
   OVERLAPPED inputWait_{};
   DWORD inputMask_ = 0;
   bool inputWaitPending_ = false;
-  // Set when the system refuses to wait for input on this port: pauses then simply sleep.
+  // Set when the system refuses to wait for input on this port: slices then simply sleep.
   bool inputWaitUnavailable_ = false;
   OpenFailure failure_;
 };
@@ -173,6 +195,7 @@ void Win32Serial::Close() {
     CloseHandle(port_);
   }
   port_ = INVALID_HANDLE_VALUE;
+  DropHeld();
   if (timerRaised_) {
     timeEndPeriod(kTimerResolutionMs);
   }
@@ -180,6 +203,12 @@ void Win32Serial::Close() {
 }
 
 int32_t Win32Serial::BytesWaiting() {
+  // While bytes are held the system is not asked: they are read first, and asking for every
+  // byte would cost what holding them saves.
+  return HeldCount() > 0 ? HeldCount() : QueuedBytes();
+}
+
+int32_t Win32Serial::QueuedBytes() {
   DWORD errors = 0;
   COMSTAT status{};
   if (!IsOpen() || !ClearCommError(port_, &errors, &status)) {
@@ -189,16 +218,32 @@ int32_t Win32Serial::BytesWaiting() {
 }
 
 int32_t Win32Serial::Read(uint8_t* buffer, int32_t max) {
-  // Only what has arrived is asked for: not every serial driver honours reads that never wait
-  // (Wine's waits for a byte), and a read of bytes already there completes at once everywhere.
-  const int32_t waiting = BytesWaiting();
-  if (!IsOpen() || max <= 0 || waiting <= 0) {
+  if (!IsOpen() || max <= 0 || (HeldCount() == 0 && !TakeQueued())) {
     return 0;
   }
+  const int32_t count = std::min(max, HeldCount());
+  std::copy_n(held_.begin() + heldFrom_, count, buffer);
+  heldFrom_ += static_cast<DWORD>(count);
+  return count;
+}
+
+// Holds what has arrived, taken with one system read; false when nothing had.
+bool Win32Serial::TakeQueued() {
+  DropHeld();
+  // Only what has arrived is asked for: not every serial driver honours reads that never wait
+  // (Wine's waits for a byte), and a read of bytes already there completes at once everywhere.
+  const int32_t waiting = QueuedBytes();
+  if (waiting > 0) {
+    heldTo_ = ReadArrived(held_.data(), std::min<DWORD>(waiting, kQueueSize));
+  }
+  return heldTo_ > 0;
+}
+
+DWORD Win32Serial::ReadArrived(uint8_t* buffer, DWORD count) {
   OVERLAPPED overlapped = readDone_.Overlapped();
   DWORD received = 0;
-  if (ReadFile(port_, buffer, static_cast<DWORD>(std::min(max, waiting)), &received, &overlapped)) {
-    return static_cast<int32_t>(received);
+  if (ReadFile(port_, buffer, count, &received, &overlapped)) {
+    return received;
   }
   if (GetLastError() != ERROR_IO_PENDING) {
     return 0;
@@ -206,8 +251,12 @@ int32_t Win32Serial::Read(uint8_t* buffer, int32_t max) {
   if (WaitForSingleObject(readDone_.Handle(), kReadCompletionLimitMs) != WAIT_OBJECT_0) {
     CancelIoEx(port_, &overlapped);
   }
-  return GetOverlappedResult(port_, &overlapped, &received, TRUE) ? static_cast<int32_t>(received)
-                                                                  : 0;
+  return GetOverlappedResult(port_, &overlapped, &received, TRUE) ? received : 0;
+}
+
+bool Win32Serial::PurgeRx() {
+  DropHeld();
+  return IsOpen() && PurgeComm(port_, kPurgeReceive) != 0;
 }
 
 int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeoutMs) {
@@ -232,22 +281,43 @@ int32_t Win32Serial::Write(const uint8_t* buffer, int32_t count, uint32_t timeou
   return written == static_cast<DWORD>(count) ? count : 0;
 }
 
+// Whole milliseconds from now until then, rounded up: a sleep that ends early would only wake
+// to sleep again.
+DWORD MsUntil(SteadyClock::time_point then) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - SteadyClock::now());
+  return static_cast<DWORD>(std::max<int64_t>(left.count(), 0));
+}
+
 uint32_t Win32Serial::WaitForInput(uint32_t pauses) {
   // The steady clock, not the tick count: a tick of 16 ms would charge a quick answer 16 pauses.
-  const auto start = std::chrono::steady_clock::now();
-  const InputWait wait = IsOpen() ? StartWaitForInput() : InputWait::Unavailable;
-  if (wait == InputWait::Unavailable) {
-    Sleep(pauses * kPollPauseMs);
-    return pauses;
+  const auto start = SteadyClock::now();
+  const auto deadline = start + std::chrono::milliseconds(pauses * kPollPauseMs);
+  for (auto now = start; now < deadline; now = SteadyClock::now()) {
+    const auto sliceEnd = std::min(deadline, now + kEventSlice);
+    const InputWait wait = IsOpen() ? StartWaitForInput() : InputWait::Unavailable;
+    // A byte that came before the wait began does not end it: it is looked for first.
+    if (wait == InputWait::Arrived || BytesWaiting() > 0) {
+      break;
+    }
+    if (wait == InputWait::Pending && AwaitReceiveEvent(sliceEnd) && BytesWaiting() > 0) {
+      break;
+    }
+    // A wait that ended with nothing there (Wine aborts a wait on a pseudo-terminal whenever it
+    // wakes) is begun again only once the slice is out: waits that end at once must not spin.
+    Sleep(MsUntil(sliceEnd));
   }
-  // A byte that came before the wait began does not end it: it is looked for first.
-  if (wait == InputWait::Pending && BytesWaiting() == 0 &&
-      WaitForSingleObject(inputArrived_.Handle(), pauses * kPollPauseMs) == WAIT_OBJECT_0) {
-    DWORD ignored = 0;
-    GetOverlappedResult(port_, &inputWait_, &ignored, FALSE);
-    inputWaitPending_ = false;
+  return PausesElapsed(SteadyClock::now() - start, pauses);
+}
+
+// Sleeps on the pending receive event until then; true when the wait ended.
+bool Win32Serial::AwaitReceiveEvent(SteadyClock::time_point until) {
+  if (WaitForSingleObject(inputArrived_.Handle(), MsUntil(until)) != WAIT_OBJECT_0) {
+    return false;
   }
-  return PausesElapsed(std::chrono::steady_clock::now() - start, pauses);
+  DWORD ignored = 0;
+  GetOverlappedResult(port_, &inputWait_, &ignored, FALSE);
+  inputWaitPending_ = false;
+  return true;
 }
 
 // A wait for the port's receive event: begun now, or left pending by an earlier wait that ran
@@ -265,7 +335,7 @@ Win32Serial::InputWait Win32Serial::StartWaitForInput() {
     return InputWait::Arrived;
   }
   if (GetLastError() != ERROR_IO_PENDING) {
-    inputWaitUnavailable_ = true;  // the system will not wait on this port: pauses sleep
+    inputWaitUnavailable_ = true;  // the system will not wait on this port: slices sleep
     return InputWait::Unavailable;
   }
   inputWaitPending_ = true;

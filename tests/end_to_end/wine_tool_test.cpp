@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_jobs.h"
+#include "sim/image_builder.h"
 #include "support/error_block.h"
 #include "support/programs.h"
 #include "support/small_flash.h"
@@ -94,15 +96,19 @@ std::string RowName(const testing::TestParamInfo<Row>& row) {
 
 INSTANTIATE_TEST_SUITE_P(Com1, WineToolTest, testing::ValuesIn(AllRows()), RowName);
 
-class WineCliTest : public testing::Test, protected WineFixture {
+// A test against a box of one protocol version.
+template <uint32_t Version>
+class WineTest : public testing::Test, protected WineFixture {
  protected:
-  WineCliTest() : WineFixture(32) {}
+  WineTest() : WineFixture(Version) {}
   void SetUp() override {
     if (!windows_) {
       GTEST_SKIP() << "no Windows build: STBFLASH_WINDOWS_BUILD is not set";
     }
   }
 };
+
+using WineCliTest = WineTest<32>;
 
 TEST_F(WineCliTest, SilentBoxEndsWithItsRecordedTextAndLogBlock) {
   std::vector<std::string> options = test_support::BoxOptions(line_);
@@ -131,6 +137,44 @@ TEST_F(WineCliTest, FileNamesBeyondAnyCodePageAreReadAndWritten) {
   const Finished dumped = RunOnCom1(box, {"dump", "abbild-\u0436.bin"});
   EXPECT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "abbild-\u0436.bin"), flash_.Old());
+}
+
+// A box that sends as fast as the line takes it: a plain dump (version 16, setting.txt's
+// plain forms) brings the whole flash in one burst sixteen times the driver's receive queue,
+// the box held up again and again by a full line, which every byte must cross in its budget.
+// The flash is no larger because stbsim makes the whole answer before its first byte: built for
+// debugging it needs about 0.5 us a byte, and the first byte has 100 ms.
+using WineFullSpeedTest = WineTest<16>;
+
+constexpr uint32_t kFullSpeedFlashSize = 64 * 1024;
+
+// The bootloader chunk in 1 KiB, then one chunk whose payload fills the rest.
+std::vector<uint8_t> FullSpeedFlash() {
+  constexpr uint32_t kHeaderSize = 128;
+  constexpr uint32_t kBootExtent = 1024;
+  sim::ChunkDescription boot;
+  boot.id = 0xE3000010;
+  boot.name = "boot";
+  boot.payloadSize = kBootExtent - kHeaderSize;
+  boot.withCrc = false;
+  sim::ChunkDescription data;
+  data.id = 0x01FE0002;
+  data.name = "data";
+  data.payloadSize = kFullSpeedFlashSize - kBootExtent - kHeaderSize;
+  data.payloadSeed = 7;
+  return sim::BuildImage(std::array{boot, data});
+}
+
+TEST_F(WineFullSpeedTest, APlainDumpSentAtFullSpeedArrivesWhole) {
+  const std::vector<uint8_t> flash = FullSpeedFlash();
+  ASSERT_EQ(flash.size(), kFullSpeedFlashSize);
+  dir_.WriteFile("full-speed.bin", std::string(flash.begin(), flash.end()));
+  SimulatedBox box(dir_.Path() / "full-speed.bin",
+                   {"--flash-type", "0", "--version", "16", "--no-quiet-reset"});
+  const Finished run = RunOnCom1(box, {"dump", "dump.bin"});
+  ASSERT_FALSE(run.hung) << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "dump.bin"), flash);
 }
 
 // The Windows wizard on COM1: its port page's choice, the Win32 driver and the whole job
