@@ -34,6 +34,7 @@ void VirtualLine::ResetCounters() {
   polls_ = 0;
   sleptMs_ = 0;
   rxPurges_ = 0;
+  closes_ = 0;
   transcript_.clear();
 }
 
@@ -50,6 +51,14 @@ bool VirtualLine::Open(const std::string& device, const LineSettings& settings) 
     target_->OnHostOpen();
   }
   return true;
+}
+
+void VirtualLine::Close() {
+  if (open_) {
+    ++closes_;
+  }
+  open_ = false;
+  pending_.clear();
 }
 
 int32_t VirtualLine::BytesWaiting() {

@@ -62,6 +62,7 @@ class VirtualLine final : public SerialDriver, public Clock {
   uint64_t Polls() const { return polls_; }
   uint64_t SleptMs() const { return sleptMs_; }
   uint32_t RxPurges() const { return rxPurges_; }
+  uint32_t Closes() const { return closes_; }
   const std::vector<WireByte>& Transcript() const { return transcript_; }
   std::vector<uint8_t> HostBytes() const;
   const std::string& OpenedDevice() const { return openedDevice_; }
@@ -71,7 +72,8 @@ class VirtualLine final : public SerialDriver, public Clock {
 
   // SerialDriver
   bool Open(const std::string& device, const LineSettings& settings) override;
-  void Close() override { open_ = false; }
+  // What the box sent and the host had not read goes with the connection.
+  void Close() override;
   bool IsOpen() const override { return open_; }
   int32_t BytesWaiting() override;
   int32_t Read(uint8_t* buffer, int32_t max) override;
@@ -95,6 +97,7 @@ class VirtualLine final : public SerialDriver, public Clock {
   std::vector<WireByte> transcript_;
   uint64_t nowUs_ = 0;
   uint64_t polls_ = 0;
+  uint32_t closes_ = 0;
   uint64_t sleptMs_ = 0;
   uint32_t rxPurges_ = 0;
   bool open_ = false;

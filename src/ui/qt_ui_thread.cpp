@@ -4,13 +4,9 @@
 #include <QMetaObject>
 #include <QThread>
 #include <array>
-#include <chrono>
 #include <future>
 
 namespace {
-
-// How often a waiting job looks whether the window has gone.
-constexpr std::chrono::milliseconds kDetachCheckInterval{10};
 
 // UM_CONNECT_FAILED, UM_CONNECT_DONE, UM_DOWNLOAD_FAILED and UM_DOWNLOAD_DONE, in the order of
 // FinalMessage.
@@ -45,20 +41,6 @@ bool IsFinalEvent(const QEvent& event) {
     }
   }
   return false;
-}
-
-bool WaitUnlessDetached(std::future<void>& done, const std::atomic<bool>& detached) {
-  while (done.wait_for(kDetachCheckInterval) != std::future_status::ready) {
-    if (detached.load()) {
-      return false;
-    }
-  }
-  try {
-    done.get();
-    return true;
-  } catch (const std::future_error&) {
-    return false;  // the receiver died with the call still queued
-  }
 }
 
 }  // namespace
@@ -108,7 +90,7 @@ bool QtUiThread::Run(std::function<void()> call) {
     call();  // already on the user-interface thread, the only one that detaches
     return true;
   }
-  return WaitUnlessDetached(done, detached_);
+  return AwaitCall(done, detached_);
 }
 
 bool QtUiThread::Post(FinalMessage message, std::function<void()> call) {

@@ -1,33 +1,15 @@
 #include "ui_win32/window_ui_thread.h"
 
-#include <chrono>
 #include <future>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// How often a waiting job looks whether the window has gone.
-constexpr std::chrono::milliseconds kDetachCheckInterval{10};
-
 struct PendingCall {
   std::function<void()> call;
   std::promise<void> done;
 };
-
-bool WaitUnlessDetached(std::future<void>& done, const std::atomic<bool>& detached) {
-  while (done.wait_for(kDetachCheckInterval) != std::future_status::ready) {
-    if (detached.load()) {
-      return false;
-    }
-  }
-  try {
-    done.get();
-    return true;
-  } catch (const std::future_error&) {
-    return false;  // dropped with the window, never run
-  }
-}
 
 }  // namespace
 
@@ -64,7 +46,7 @@ bool WindowUiThread::Run(std::function<void()> call) {
     call();  // already on the window's thread, the only one that detaches
     return true;
   }
-  return WaitUnlessDetached(done, detached_);
+  return AwaitCall(done, detached_);
 }
 
 bool WindowUiThread::Post(FinalMessage message, std::function<void()> call) {

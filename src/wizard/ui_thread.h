@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <future>
 
 // The workers' final messages to the wizard's frame; each toolkit posts them its own way.
 enum class FinalMessage { ConnectFailed, ConnectDone, DownloadFailed, DownloadDone };
@@ -18,3 +20,7 @@ class UiThread {
   // has gone.
   virtual bool Post(FinalMessage message, std::function<void()> call) = 0;
 };
+
+// A job's wait for its call queued on the user-interface thread: true once the call has run;
+// false as soon as the window has gone (detached), or when the call was dropped with it.
+bool AwaitCall(std::future<void>& done, const std::atomic<bool>& detached);

@@ -45,8 +45,11 @@ TEST_F(SerialPortTest, OpenWhileOpenClosesTheOldConnectionFirst) {
   ASSERT_TRUE(ComOpen(port_, Com(1)));
   line_.Answer({9});
   ASSERT_TRUE(ComOpen(port_, Com(2)));
+  EXPECT_EQ(line_.Closes(), 1u);
   EXPECT_EQ(line_.OpenedDevice(), "/dev/ttyS1");
   EXPECT_TRUE(port_.IsOpen());
+  // The old connection's byte went with it: nothing waits on the new one.
+  EXPECT_FALSE(ComRead(port_, buffer_, 1, 10));
 }
 
 TEST_F(SerialPortTest, ReadThatNeverCompletesCostsExactlyItsBudget) {

@@ -1,10 +1,12 @@
 // The stbsim program: options, the link, the flash file in and out, and a clean stop.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,7 +31,8 @@ fs::path StbsimPath() {
 
 class StbsimTest : public testing::Test {
  protected:
-  // Starts stbsim with the arguments; returns its first line of output.
+  // Starts stbsim with the arguments; returns its first line of output. What it says on its
+  // standard error goes to errors.txt.
   std::string Launch(std::vector<std::string> arguments) {
     std::string program = StbsimPath().string();
     std::vector<char*> argv{program.data()};
@@ -43,6 +46,8 @@ class StbsimTest : public testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "errors.txt",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
@@ -128,6 +133,8 @@ TEST_F(StbsimTest, StopsCleanlyOnInterrupt) {
 
 struct RefusalCase {
   std::vector<std::string> arguments;
+  int status;          // 1 for a setup stbsim refuses, the parser's own for a bad command line
+  const char* reason;  // what it says first
   friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
     return out << testing::PrintToString(c.arguments);
   }
@@ -139,16 +146,29 @@ TEST_P(StbsimRefuses, BadSetupsWithoutServing) {
   WriteFile(dir_.Path() / "big.bin", Bytes(0x80001, 0));
   WriteFile(dir_.Path() / "huge.bin", Bytes(0x200001, 0));
   WriteFile(dir_.Path() / "taken", Bytes{1});
-  EXPECT_EQ(Launch(GetParam().arguments), "");
-  EXPECT_NE(Wait(), 0);
+  const RefusalCase& c = GetParam();
+  EXPECT_EQ(Launch(c.arguments), "");
+  EXPECT_EQ(Wait(), c.status) << "an exit, not a signal, with the status of the refusal";
+  const Bytes said = ReadFile(dir_.Path() / "errors.txt");
+  EXPECT_THAT(std::string(said.begin(), said.end()), testing::StartsWith(c.reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, StbsimRefuses,
-    testing::Values(RefusalCase{{"--flash", "big.bin", "--flash-type", "2"}},
-                    RefusalCase{{"--flash", "huge.bin"}}, RefusalCase{{"--flash", "missing.bin"}},
-                    RefusalCase{{"--flash-type", "0"}}, RefusalCase{{"--link", "taken"}},
-                    RefusalCase{{"--version", "x"}}, RefusalCase{{"--no-such-option"}}));
+    testing::Values(
+        RefusalCase{{"--flash", "big.bin", "--flash-type", "2"},
+                    1,
+                    "stbsim: big.bin holds 524289 bytes, more than the 524288 bytes of flash "
+                    "type 2"},
+        RefusalCase{{"--flash", "huge.bin"}, 1, "stbsim: huge.bin holds 2097153 bytes, more than"},
+        RefusalCase{{"--flash", "missing.bin"}, 105, "--flash: File does not exist: missing.bin"},
+        RefusalCase{
+            {"--flash-type", "0"}, 1, "stbsim: flash type 0 has no size: give a flash file"},
+        RefusalCase{{"--link", "taken"}, 1, "stbsim: cannot link taken: File exists"},
+        RefusalCase{{"--version", "x"}, 104, "Could not convert: --version = x"},
+        RefusalCase{{"--no-such-option"},
+                    109,
+                    "The following argument was not expected: --no-such-option"}));
 
 }  // namespace
 }  // namespace sim_test
