@@ -8,7 +8,9 @@
 
 #include "box_fixture.h"
 #include "support/error_block.h"
+#ifndef _WIN32
 #include "support/file_size_limit.h"
+#endif
 #include "workflow/changed_chunks.h"
 #include "workflow/download_worker.h"
 
@@ -147,6 +149,8 @@ TEST_F(SafeguardTest, AFailedBackupWritesNothing) {
       << "no empty file is left to look like a copy";
 }
 
+// A file size limit stands in for a full disk on Linux.
+#ifndef _WIN32
 // A disk that fills up while the copy is saved: the old copy keeps its bytes, nothing is left
 // beside it, nothing is written to the box, and the system's reason goes with the outcome.
 TEST_F(SafeguardTest, ABackupOntoAFullDiskKeepsTheOldCopyAndWritesNothing) {
@@ -168,6 +172,7 @@ TEST_F(SafeguardTest, ABackupOntoAFullDiskKeepsTheOldCopyAndWritesNothing) {
   EXPECT_THAT(DownloadCommands(), ElementsAre("dump 0 0", "reboot"));
   EXPECT_EQ(box_->Flash(), flash_);
 }
+#endif
 
 TEST_F(SafeguardTest, ABackupOverTheImageIsRefusedBeforeAnythingIsRead) {
   StartConnected();

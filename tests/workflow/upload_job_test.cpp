@@ -9,7 +9,9 @@
 #include <set>
 
 #include "box_fixture.h"
+#ifndef _WIN32
 #include "support/file_size_limit.h"
+#endif
 
 namespace workflow_test {
 namespace {
@@ -75,6 +77,8 @@ TEST_F(UploadJobTest, AnEmptyFlashGivesAnEmptyFile) {
   EXPECT_EQ(events_.Outcome(), std::vector<std::string>{OutcomeEvent(Outcome::Succeeded)});
 }
 
+// A file size limit stands in for a full disk on Linux.
+#ifndef _WIN32
 // A disk that fills up while the dump is saved: the old file keeps its bytes and nothing is left
 // beside it; the box's message keeps its words, the system's reason goes with the outcome.
 TEST_F(UploadJobTest, ADumpOntoAFullDiskKeepsTheOldFile) {
@@ -92,6 +96,7 @@ TEST_F(UploadJobTest, ADumpOntoAFullDiskKeepsTheOldFile) {
   EXPECT_EQ(test_support::FolderEntries(dir_.Path()), std::set<std::string>{"dump.bin"});
   EXPECT_TRUE(box_->Rebooted()) << "the dump itself was complete";
 }
+#endif
 
 TEST_F(UploadJobTest, NoOutputPathAsksForOne) {
   StartBox();

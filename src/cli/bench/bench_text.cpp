@@ -125,7 +125,7 @@ std::vector<std::string> PortFileNames(const std::vector<std::string>& ports) {
   // Names that are one even as whole paths ("a/b" and "a_b") are told apart by their place.
   for (size_t i = 0; i < names.size(); ++i) {
     if (std::count(names.begin(), names.begin() + static_cast<long>(i), names[i]) > 0) {
-      names[i] += "-" + std::to_string(i + 1);
+      names[i].append(1, '-').append(std::to_string(i + 1));
     }
   }
   return names;
