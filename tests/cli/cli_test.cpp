@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace cli_test {
@@ -93,6 +94,23 @@ TEST_F(CliTest, DumpWritesTheWholeFlash) {
   const std::string dumped = dir_.ReadFile("dump.bin");
   const std::vector<uint8_t> flash = box_->SavedFlash();
   EXPECT_EQ(std::vector<uint8_t>(dumped.begin(), dumped.end()), flash);
+}
+
+// A disk that fills up keeps the old dump, and the system's reason is said beside the message
+// and carried by the JSON result.
+TEST_F(CliTest, ADumpOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+  StartBox();
+  dir_.WriteFile("dump.bin", "last week's dump");
+  Finished run;
+  {
+    const test_support::FileSizeLimit fullDisk(4096);
+    run = Cli({"--json", "dump", "dump.bin"});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Warning: Can not write file!\nstbflash-cli: the file was not "
+                                 "written: File too large"));
+  EXPECT_THAT(run.out, HasSubstr(R"("file_error":"File too large")"));
+  EXPECT_EQ(dir_.ReadFile("dump.bin"), "last week's dump");
 }
 
 TEST_F(CliTest, MissingDeviceFailsWithTheReason) {
