@@ -15,17 +15,13 @@
 #include <vector>
 
 #include "bench_programs.h"
+#include "line_time.h"
 #include "sim/image_builder.h"
 
 namespace {
 
 constexpr uint32_t kBaudRate = 115200;
-constexpr double kBitsPerByte = 11;
 constexpr uint32_t kHeaderSize = 128;
-constexpr uint32_t kPackage = 1024;
-// A dump package on the line: the host's request 'H', the head (number and length), the body,
-// its CRC, and the host's return head.
-constexpr uint32_t kDumpPackageOverhead = 1 + 8 + 4 + 9;
 constexpr const char* kSettings =
     "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 constexpr const char* kSuccess = "Success to Download.";
@@ -95,12 +91,9 @@ std::optional<double> TimedWrite(const std::vector<std::string>& job, const std:
 
 // The packet dumps that read back the changed chunk and 0x04FB0100.
 double ReadBackLineSeconds() {
-  double bytes = 0;
-  for (const uint32_t size : {kLayout[kChangedChunk].extent, kLayout[1].extent}) {
-    const uint32_t packages = (size + kPackage - 1) / kPackage;
-    bytes += size + packages * kDumpPackageOverhead;
-  }
-  return bytes * kBitsPerByte / kBaudRate;
+  return bench::LineSeconds(bench::PacketDumpBytes(kLayout[kChangedChunk].extent) +
+                                bench::PacketDumpBytes(kLayout[1].extent),
+                            kBaudRate);
 }
 
 }  // namespace
