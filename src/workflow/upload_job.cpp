@@ -24,23 +24,18 @@ constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", Mes
 constexpr FixedMessageBox kCannotOpenPort{"Can not open serial port!", "Error", MessageIcon::None};
 constexpr FixedMessageBox kCannotAllocate{"Can not allocate memory!", "Error", MessageIcon::None};
 
-// How an upload that did not write its file ended.
-struct UploadRun {
-  Outcome outcome = Outcome::Cancelled;
-};
-
-// Fails the upload, telling message first when there is one.
-bool Fail(WorkerFrame& frame, UploadRun& run, Outcome failure,
+// Fails the upload with outcome, telling message first when there is one.
+bool Fail(WorkerFrame& frame, Outcome& outcome, Outcome failure,
           const std::optional<MessageBoxText>& message) {
-  run.outcome = failure;
+  outcome = failure;
   if (message) {
     frame.events.Report(Notice{*message});
   }
   return false;
 }
 
-bool FailRecorded(WorkerFrame& frame, UploadRun& run, Outcome failure) {
-  return Fail(frame, run, failure, RecordedFailure(*frame.link, MessageIcon::None));
+bool FailRecorded(WorkerFrame& frame, Outcome& outcome, Outcome failure) {
+  return Fail(frame, outcome, failure, RecordedFailure(*frame.link, MessageIcon::None));
 }
 
 // The port's failure to open, in the box's words first, then where and why.
@@ -52,15 +47,15 @@ MessageBoxText PortNotOpenedMessage(WorkerFrame& frame) {
 }
 
 bool SaveFile(WorkerFrame& frame, const std::string& outputPath, std::span<const uint8_t> bytes,
-              UploadRun& run) {
+              Outcome& outcome) {
   frame.events.Report(StepBegun{JobStep::SaveFile});
   const platform::WriteOutcome saved = platform::ReplaceContents(outputPath, bytes);
   frame.fileProblem = saved.reason;
   switch (saved.result) {
     case platform::WriteResult::NotOpened:
-      return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
+      return Fail(frame, outcome, Outcome::FileFailed, kCannotOpenFile);
     case platform::WriteResult::NotWritten:
-      return Fail(frame, run, Outcome::FileFailed, kCannotWriteFile);
+      return Fail(frame, outcome, Outcome::FileFailed, kCannotWriteFile);
     case platform::WriteResult::Written:
       break;
   }
@@ -69,7 +64,8 @@ bool SaveFile(WorkerFrame& frame, const std::string& outputPath, std::span<const
 }
 
 // The flash into the buffer, then the box rebooted and the port closed.
-bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length, UploadRun& run) {
+bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length,
+               Outcome& outcome) {
   Link& link = *frame.link;
   frame.events.Report(StepBegun{JobStep::Dump});
   length = 0;
@@ -77,9 +73,9 @@ bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length
            CancelCheckOf(frame.stop), 0, 0) != RC_SUCCESS) {
     // A dump the user stopped needs no explaining.
     if (frame.stop.stop_requested()) {
-      return Fail(frame, run, Outcome::Cancelled, std::nullopt);
+      return Fail(frame, outcome, Outcome::Cancelled, std::nullopt);
     }
-    return FailRecorded(frame, run, Outcome::DumpFailed);
+    return FailRecorded(frame, outcome, Outcome::DumpFailed);
   }
   Reboot(link);
   ComClose(link.Port());
@@ -88,55 +84,55 @@ bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length
 }
 
 // Opens the port and finds the bootloader; a probe stopped by the user fails without a word.
-bool OpenAndProbeQuietly(WorkerFrame& frame, UploadRun& run) {
+bool OpenAndProbeQuietly(WorkerFrame& frame, Outcome& outcome) {
   Link& link = *frame.link;
   frame.events.Report(StepBegun{JobStep::OpenPort});
   if (frame.stop.stop_requested()) {
     return false;
   }
   if (!ComOpen(link.Port(), frame.port)) {
-    return Fail(frame, run, Outcome::PortNotOpened, PortNotOpenedMessage(frame));
+    return Fail(frame, outcome, Outcome::PortNotOpened, PortNotOpenedMessage(frame));
   }
   frame.events.Report(StepFinished{JobStep::OpenPort});
   frame.events.Report(StepBegun{JobStep::Probe});
   const int32_t probe = ComTest(link, nullptr, CancelCheckOf(frame.stop));
   if (probe == RC_USER_CANCELED) {
-    return Fail(frame, run, Outcome::Cancelled, std::nullopt);
+    return Fail(frame, outcome, Outcome::Cancelled, std::nullopt);
   }
   if (probe != RC_SUCCESS) {
-    return FailRecorded(frame, run, Outcome::ProbeFailed);
+    return FailRecorded(frame, outcome, Outcome::ProbeFailed);
   }
   frame.events.Report(StepFinished{JobStep::Probe});
   return true;
 }
 
 // The job's steps after its turn: true when the file was written.
-bool RunUpload(WorkerFrame& frame, const std::string& outputPath, UploadRun& run) {
+bool RunUpload(WorkerFrame& frame, const std::string& outputPath, Outcome& outcome) {
   if (outputPath.empty()) {
-    return Fail(frame, run, Outcome::DumpFailed, kEnterFile);
+    return Fail(frame, outcome, Outcome::DumpFailed, kEnterFile);
   }
   if (!platform::CanWrite(outputPath)) {
-    return Fail(frame, run, Outcome::FileFailed, kCannotOpenFile);
+    return Fail(frame, outcome, Outcome::FileFailed, kCannotOpenFile);
   }
-  if (!OpenAndProbeQuietly(frame, run)) {
+  if (!OpenAndProbeQuietly(frame, outcome)) {
     return false;
   }
   frame.link->Sleep(kProbeToInfoPauseMs);
   if (ReadTargetInfo(*frame.link, frame.job.targetInfo) != RC_SUCCESS) {
     // The flash information does not look at the stop token: its failure is told even to a
     // user who has asked to stop.
-    return FailRecorded(frame, run, Outcome::InfoFailed);
+    return FailRecorded(frame, outcome, Outcome::InfoFailed);
   }
   std::optional<std::vector<uint8_t>> buffer = AllocateFlashBuffer();
   if (!buffer) {
-    return Fail(frame, run, Outcome::DumpFailed, kCannotAllocate);
+    return Fail(frame, outcome, Outcome::DumpFailed, kCannotAllocate);
   }
   int32_t length = 0;
-  if (!DumpFlash(frame, *buffer, length, run)) {
+  if (!DumpFlash(frame, *buffer, length, outcome)) {
     return false;
   }
   const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), buffer->size());
-  return SaveFile(frame, outputPath, std::span(*buffer).first(count), run);
+  return SaveFile(frame, outputPath, std::span(*buffer).first(count), outcome);
 }
 
 }  // namespace
@@ -144,10 +140,11 @@ bool RunUpload(WorkerFrame& frame, const std::string& outputPath, UploadRun& run
 bool UploadWorker(WorkerFrame& frame, const std::string& outputPath) {
   Link& link = *frame.link;
   Link::Turn turn;
-  UploadRun run;
-  const bool written = BeginJob(frame, turn) && RunUpload(frame, outputPath, run);
+  // What ended an upload that did not write its file.
+  Outcome outcome = Outcome::Cancelled;
+  const bool written = BeginJob(frame, turn) && RunUpload(frame, outputPath, outcome);
   ComClose(link.Port());
   turn.unlock();
-  frame.events.Report(OutcomeOf(frame, written ? Outcome::Succeeded : run.outcome));
+  frame.events.Report(OutcomeOf(frame, written ? Outcome::Succeeded : outcome));
   return written;
 }
