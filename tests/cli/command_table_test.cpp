@@ -2,6 +2,8 @@
 // one are refused after any other.
 #include "cli/commands/program.h"
 
+#include "cli11.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "cli/bench/bench_text.h"
+#include "cli/output/console.h"
+#include "cli/output/terminal_text.h"
 #include "cli/system/port_options.h"
 #include "platform/files.h"
 
@@ -44,6 +46,10 @@ std::string DeviceIdentity(const std::string& device) {
 }
 
 }  // namespace
+
+void Refuse(const std::string& why) {
+  std::cerr << kProgramName << ": " << Escaped(why) << '\n';
+}
 
 SettingsSearch FindProgramSettings(const ProgramOptions& program, UpgradeSettingsRecord& settings) {
   return FindSettings(SettingsPlacesFor(program.settingsFile), settings);
@@ -113,10 +119,10 @@ ExitStatus RunOnBoxes(const Boxes& boxes, const ProgramOptions& program, const s
   return RunBench(boxes.ports, boxes.settings, command, job, options);
 }
 
-void WriteSafeguards::AddTo(CLI::App& command) {
-  command.add_flag("--verify", verify, "after the burn, read back what was written and compare it");
-  command.add_option("--backup", backup,
-                     "first dump the whole flash into this file; nothing is written if that fails");
+void WriteSafeguards::AddTo(CommandOptions& options) {
+  options.Flag("--verify", verify, "after the burn, read back what was written and compare it");
+  options.Option("--backup", backup,
+                 "first dump the whole flash into this file; nothing is written if that fails");
 }
 
 bool WriteSafeguards::Fit(const Boxes& boxes, const ProgramOptions& program) const {

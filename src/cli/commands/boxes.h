@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cli11.h"
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +47,7 @@ struct WriteSafeguards {
   bool verify = false;
   std::string backup;
 
-  void AddTo(CLI::App& command);
+  void AddTo(CommandOptions& options);
   // Refuses a backup file name that does not tell the boxes apart.
   bool Fit(const Boxes& boxes, const ProgramOptions& program) const;
   // What a write on the session's box does besides writing.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cli11.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,8 +24,19 @@ struct ProgramOptions {
   std::string settingsFile;
 };
 
-// Adds the program's options to its command line.
-void AddProgramOptions(CLI::App& app, ProgramOptions& options);
+// How a command declares its own options, whatever reads the command line.
+class CommandOptions {
+ public:
+  virtual ~CommandOptions() = default;
+  // A value given without a name (IMAGE, FILE) that the command can not go without.
+  virtual void Required(const char* name, std::string& value, const char* help) = 0;
+  // One or more such values.
+  virtual void RequiredList(const char* name, std::vector<std::string>& values,
+                            const char* help) = 0;
+  // A flag ("--verify") or an option with a value ("--backup FILE").
+  virtual void Flag(const char* name, bool& value, const char* help) = 0;
+  virtual void Option(const char* name, std::string& value, const char* help) = 0;
+};
 
 // One command of the program: its name and what --help says of it, its own options, and what it
 // does once the command line has been read.
@@ -36,8 +45,8 @@ class Command {
   virtual ~Command() = default;
   virtual const char* Name() const = 0;
   virtual const char* Description() const = 0;
-  // Adds the command's own options and arguments to its part of the command line.
-  virtual void AddOptions(CLI::App& command) = 0;
+  // Declares the command's own options and arguments.
+  virtual void AddOptions(CommandOptions& options) = 0;
   virtual ExitStatus Run(const ProgramOptions& program) = 0;
 };
 

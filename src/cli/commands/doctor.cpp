@@ -11,7 +11,7 @@ class DoctorCommand final : public Command {
   const char* Description() const override {
     return "check what stands in the way of the port (--port, default COM1) and how to fix it";
   }
-  void AddOptions(CLI::App& /*command*/) override {}
+  void AddOptions(CommandOptions& /*options*/) override {}
   // The ports are checked even without setting.txt (COMn is then the system's own name); what is
   // wrong with it is one of the findings.
   ExitStatus Run(const ProgramOptions& program) override {

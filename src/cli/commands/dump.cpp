@@ -9,12 +9,10 @@ class DumpCommand final : public Command {
  public:
   const char* Name() const override { return "dump"; }
   const char* Description() const override { return "read the target's flash into a file"; }
-  void AddOptions(CLI::App& command) override {
-    command
-        .add_option("FILE", file_,
-                    "the file to write; {port} stands for the port's name, {n} for the box's "
-                    "number")
-        ->required();
+  void AddOptions(CommandOptions& options) override {
+    options.Required("FILE", file_,
+                     "the file to write; {port} stands for the port's name, {n} for the box's "
+                     "number");
   }
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);

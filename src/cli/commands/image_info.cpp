@@ -15,8 +15,8 @@ class ImageInfoCommand final : public Command {
   const char* Description() const override {
     return "list an image file's chunks and check their CRCs";
   }
-  void AddOptions(CLI::App& command) override {
-    command.add_option("IMAGE", image_, "the image file")->required();
+  void AddOptions(CommandOptions& options) override {
+    options.Required("IMAGE", image_, "the image file");
   }
   ExitStatus Run(const ProgramOptions& program) override {
     if (!program.json) {

@@ -8,7 +8,7 @@ class InfoCommand final : public Command {
  public:
   const char* Name() const override { return "info"; }
   const char* Description() const override { return "connect and print the target's chunk table"; }
-  void AddOptions(CLI::App& /*command*/) override {}
+  void AddOptions(CommandOptions& /*options*/) override {}
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);
     if (!boxes) {

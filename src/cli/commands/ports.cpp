@@ -15,7 +15,7 @@ class PortsCommand final : public Command {
   const char* Description() const override {
     return "list the serial ports: adapters found and setting.txt's [COMn] lines";
   }
-  void AddOptions(CLI::App& /*command*/) override {}
+  void AddOptions(CommandOptions& /*options*/) override {}
   // Without a valid setting.txt the table still shows the adapters found; a file that is there
   // but not valid is reported.
   ExitStatus Run(const ProgramOptions& program) override {

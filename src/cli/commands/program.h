@@ -1,13 +1,15 @@
 #pragma once
 
-#include "cli11.h"
-
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "cli/commands/command.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace cli {
 
@@ -16,6 +18,7 @@ namespace cli {
 class CommandLine {
  public:
   CommandLine();
+  ~CommandLine();
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
@@ -25,11 +28,11 @@ class CommandLine {
   std::variant<Command*, int> Parse(std::vector<std::string> arguments);
   const ProgramOptions& Options() const { return options_; }
   const std::vector<std::unique_ptr<Command>>& Commands() const { return commands_; }
-  const CLI::App& App() const { return app_; }
+  const CLI::App& App() const { return *app_; }
 
  private:
   ProgramOptions options_;
-  CLI::App app_;
+  std::unique_ptr<CLI::App> app_;
   std::vector<std::unique_ptr<Command>> commands_;
 };
 

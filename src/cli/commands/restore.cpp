@@ -10,9 +10,9 @@ class RestoreCommand final : public Command {
   const char* Description() const override {
     return "write a whole flash file back, bootloader included (write --include-boot)";
   }
-  void AddOptions(CLI::App& command) override {
-    command.add_option("FILE", file_, "the flash file, as dump or --backup wrote it")->required();
-    command.add_flag("--yes", confirmed_, "do not ask for confirmation");
+  void AddOptions(CommandOptions& options) override {
+    options.Required("FILE", file_, "the flash file, as dump or --backup wrote it");
+    options.Flag("--yes", confirmed_, "do not ask for confirmation");
   }
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);

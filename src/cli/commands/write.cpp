@@ -8,13 +8,13 @@ class WriteCommand final : public Command {
  public:
   const char* Name() const override { return "write"; }
   const char* Description() const override { return "write a whole image file and burn it"; }
-  void AddOptions(CLI::App& command) override {
-    command.add_option("IMAGE", image_, "the image file (.abs or .bin)")->required();
-    command.add_flag("--include-boot", includeBoot_,
-                     "also write the bootloader part (only when setting.txt offers it)");
-    command.add_flag("--changed-only", changedOnly_,
-                     "send only the chunks that differ from what the box holds");
-    safeguards_.AddTo(command);
+  void AddOptions(CommandOptions& options) override {
+    options.Required("IMAGE", image_, "the image file (.abs or .bin)");
+    options.Flag("--include-boot", includeBoot_,
+                 "also write the bootloader part (only when setting.txt offers it)");
+    options.Flag("--changed-only", changedOnly_,
+                 "send only the chunks that differ from what the box holds");
+    safeguards_.AddTo(options);
   }
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);

@@ -10,12 +10,10 @@ class WriteChunksCommand final : public Command {
   const char* Description() const override {
     return "write single chunks from files of their own and burn";
   }
-  void AddOptions(CLI::App& command) override {
-    command
-        .add_option("CHUNK", chunkFiles_,
-                    "NAME_OR_ID=FILE: a chunk by its name or hexadecimal id, and its file")
-        ->required();
-    safeguards_.AddTo(command);
+  void AddOptions(CommandOptions& options) override {
+    options.RequiredList("CHUNK", chunkFiles_,
+                         "NAME_OR_ID=FILE: a chunk by its name or hexadecimal id, and its file");
+    safeguards_.AddTo(options);
   }
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);
