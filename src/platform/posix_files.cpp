@@ -183,8 +183,14 @@ class Temporary {
 };
 
 // A device or a FIFO takes the bytes as they come; one that can not be synced counts as written.
+// It was opened without waiting (a FIFO nobody reads would hold the open forever), but its writes
+// must wait for a slow reader rather than fail once the pipe is full.
 WriteOutcome WriteInPlace(Descriptor& file, std::span<const uint8_t> bytes) {
-  int error = WriteAll(file.Get(), bytes);
+  const int flags = fcntl(file.Get(), F_GETFL);
+  int error = flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
+  if (error == 0) {
+    error = WriteAll(file.Get(), bytes);
+  }
   if (error == 0 && fsync(file.Get()) != 0 && errno != EINVAL) {
     error = errno;
   }

@@ -134,32 +134,31 @@ std::string ComDeviceAmong(const std::vector<NumberedPort>& ports, int32_t comNu
 
 namespace {
 
-// The device a name opens, links followed; the name itself when the system can not say.
+// The device a name opens: absolute, with its links followed as far as the path stands and the
+// rest normalised ("x/../a" is "a"); the name itself when the system can not say.
 std::string Resolved(const std::string& name) {
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(FilePath(name), error);
+  const std::filesystem::path absolute = std::filesystem::absolute(FilePath(name), error);
+  if (error) {
+    return name;
+  }
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
   return error ? name : resolved.string();
-}
-
-// Whether the device name opens this device: its own name, its stable name, Windows' form of
-// its name, or a link to it.
-bool Opens(const std::string& device, const SerialDevice& present) {
-  const std::string resolved = Resolved(device);
-  return device == present.path || device == "\\\\.\\" + present.path ||
-         (!present.stableName.empty() && device == present.stableName) ||
-         resolved == Resolved(present.path);
 }
 
 }  // namespace
 
 std::string AdapterIdentityAmong(const std::string& device,
                                  const std::vector<SerialDevice>& devices) {
-  const auto present = std::find_if(devices.begin(), devices.end(),
-                                    [&](const SerialDevice& d) { return Opens(device, d); });
+  // The device a name opens: its own name, its stable name, or a link to it.
+  const std::string resolved = Resolved(device);
+  const auto present = std::find_if(devices.begin(), devices.end(), [&](const SerialDevice& d) {
+    return Names(device, d) || resolved == Resolved(d.path);
+  });
   if (present != devices.end() && !present->stableName.empty()) {
     return present->stableName;
   }
-  return Resolved(device);
+  return resolved;
 }
 
 std::string AdapterIdentity(const std::string& device) {

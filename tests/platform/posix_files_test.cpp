@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "files_test_support.h"
 #include "platform/files.h"
@@ -184,6 +186,32 @@ TEST_F(PosixFilesTest, AFifoIsWrittenWhereItStands) {
   EXPECT_EQ(std::string(received), "dump");
   EXPECT_TRUE(S_ISFIFO(StatusOf("pipe").st_mode));
   EXPECT_EQ(test_support::FolderEntries(dir_.Path()), std::set<std::string>{"pipe"});
+}
+
+// More than a pipe holds, read only once the writer has filled it: the write waits for the reader.
+TEST_F(PosixFilesTest, AFifoWaitsForASlowReader) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  const std::string dump = Pattern(256 * 1024);
+  const int reader = open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  // Held open until the write has returned, so that the reader sees its end only then.
+  const int holder = open("pipe", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  std::string received;
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t count; (count = read(reader, chunk, sizeof chunk)) > 0;) {
+      received.append(chunk, static_cast<size_t>(count));
+    }
+  });
+  const platform::WriteOutcome outcome = platform::ReplaceContents("pipe", AsBytes(dump));
+  close(holder);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(outcome, WriteResult::Written) << outcome.reason;
+  EXPECT_EQ(received, dump);
 }
 
 }  // namespace

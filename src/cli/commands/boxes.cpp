@@ -1,6 +1,5 @@
 #include "cli/commands/boxes.h"
 
-#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -8,7 +7,7 @@
 #include "cli/output/console.h"
 #include "cli/output/terminal_text.h"
 #include "cli/system/port_options.h"
-#include "platform/files.h"
+#include "platform/serial_devices.h"
 
 namespace cli {
 namespace {
@@ -29,20 +28,6 @@ std::vector<std::string> PortNames(const ProgramOptions& program) {
     names.push_back("COM1");
   }
   return names;
-}
-
-// What a device is, whatever name opens it: "x/../a" is "a", and a link (such as a
-// /dev/serial/by-id/ name) is the device it leads to.
-std::string DeviceIdentity(const std::string& device) {
-  std::error_code error;
-  const std::filesystem::path absolute =
-      std::filesystem::absolute(platform::FilePath(device), error);
-  if (error) {
-    return device;
-  }
-  const std::filesystem::path canonical =
-      std::filesystem::weakly_canonical(absolute.lexically_normal(), error);
-  return error ? device : canonical.string();
 }
 
 }  // namespace
@@ -66,7 +51,7 @@ std::optional<std::vector<platform::PortChoice>> ChoosePorts(
       Refuse("--port takes COM1..COM255 or a device path, not '" + name + "'");
       return std::nullopt;
     }
-    if (!devices.insert(DeviceIdentity(port->device)).second) {
+    if (!devices.insert(platform::AdapterIdentity(port->device)).second) {
       Refuse("the port " + name + " is given twice");
       return std::nullopt;
     }
