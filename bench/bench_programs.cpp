@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -17,6 +18,10 @@ extern char** environ;
 
 namespace bench {
 namespace {
+
+// The user's configuration folder (setting.txt) and state folder (the journal of unfinished
+// writes).
+constexpr const char* kUserFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME"};
 
 class FileActions {
  public:
@@ -148,9 +153,21 @@ WorkDir::WorkDir() {
   path_ = pattern;
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(path_);
+  for (const char* name : kUserFolderVariables) {
+    const char* value = std::getenv(name);
+    previousVariables_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    setenv(name, (path_ / name).c_str(), 1);
+  }
 }
 
 WorkDir::~WorkDir() {
+  for (const auto& [name, value] : previousVariables_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(path_, ignored);

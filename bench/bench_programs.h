@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -57,7 +58,9 @@ std::optional<Simulator> StartSimulator(const std::vector<std::string>& options)
 Exited StopSimulator(const Simulator& simulator);
 
 // A fresh working directory for setting.txt, the images and the tool's log, current for the
-// object's lifetime and removed at the end.
+// object's lifetime and removed at the end. The user's configuration and state folders are in it
+// meanwhile, so that a benchmark neither reads the developer's settings nor leaves a write it
+// cut off in the developer's journal of unfinished writes.
 class WorkDir {
  public:
   WorkDir();
@@ -68,6 +71,7 @@ class WorkDir {
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> previousVariables_;
 };
 
 void WriteFile(const std::string& name, const std::string& bytes);
