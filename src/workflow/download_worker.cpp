@@ -203,15 +203,14 @@ bool DownloadWorker(WorkerFrame& frame) {
   if (!SendContents(frame, turn)) {
     return false;
   }
-  const bool earlierUnfinished = LastWriteUnfinished(frame);
-  EnterWrite(frame, earlierUnfinished);
+  const JournalledWrite write = EnterWrite(frame);
   if (!BurnImage(frame)) {
     return ReportFailure(frame, turn, Outcome::BurnFailed);
   }
   if (frame.choice.verifyAfterBurn && !VerifyWritten(frame)) {
     return ReportFailure(frame, turn, Outcome::VerifyFailed);
   }
-  FinishWrite(frame, earlierUnfinished);
+  FinishWrite(frame, write);
   EndJob(link, JobEnding::RebootAndClose, turn);
   frame.events.Report(OutcomeOf(frame, Outcome::Succeeded));
   return true;

@@ -72,20 +72,26 @@ bool LastWriteUnfinished(const WorkerFrame& frame) {
   return frame.journal && frame.journal->Stands(AdapterOf(frame));
 }
 
-void EnterWrite(WorkerFrame& frame, bool earlierUnfinished) {
-  // A write that can not be entered goes ahead all the same: the burn itself does not need it.
-  if (frame.journal && !earlierUnfinished) {
-    frame.journal->Enter(AdapterOf(frame), frame.port.name);
-  }
+JournalledWrite EnterWrite(WorkerFrame& frame) {
   frame.job.lastWriteUnfinished = true;
+  if (!frame.journal) {
+    return {};
+  }
+  JournalledWrite write{AdapterOf(frame), false};
+  write.earlierUnfinished = frame.journal->Stands(write.adapter);
+  // A write that can not be entered goes ahead all the same: the burn itself does not need it.
+  if (!write.earlierUnfinished) {
+    frame.journal->Enter(write.adapter, frame.port.name);
+  }
+  return write;
 }
 
-void FinishWrite(WorkerFrame& frame, bool earlierUnfinished) {
+void FinishWrite(WorkerFrame& frame, const JournalledWrite& write) {
   const bool wholeImage = frame.choice.updateAllChunks;
-  if (frame.journal && (wholeImage || !earlierUnfinished)) {
-    frame.journal->StrikeOut(AdapterOf(frame));
+  if (frame.journal && (wholeImage || !write.earlierUnfinished)) {
+    frame.journal->StrikeOut(write.adapter);
   }
-  frame.job.lastWriteUnfinished = earlierUnfinished && !wholeImage;
+  frame.job.lastWriteUnfinished = write.earlierUnfinished && !wholeImage;
 }
 
 std::optional<std::vector<uint8_t>> AllocateFlashBuffer() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "image/dialog_service.h"
@@ -55,12 +56,18 @@ JobOutcome OutcomeOf(WorkerFrame& frame, Outcome outcome);
 
 // Whether the last write on the frame's adapter did not finish, as its journal remembers.
 bool LastWriteUnfinished(const WorkerFrame& frame);
+// A write as its journal keeps it: the adapter is looked up once, so that the entry struck out
+// is the one entered.
+struct JournalledWrite {
+  std::string adapter;
+  bool earlierUnfinished = false;
+};
 // Enters the frame's write before its burn starts (an earlier unfinished one already stands for
 // it), and marks its job unfinished.
-void EnterWrite(WorkerFrame& frame, bool earlierUnfinished);
+JournalledWrite EnterWrite(WorkerFrame& frame);
 // The write has been burnt (and read back, when asked): its entry goes, and so does an earlier
 // one once a whole image has been written over it.
-void FinishWrite(WorkerFrame& frame, bool earlierUnfinished);
+void FinishWrite(WorkerFrame& frame, const JournalledWrite& write);
 
 // The buffer a whole flash is dumped into: the most a target may send.
 inline constexpr int32_t kUploadBufferSize = 2097152;
