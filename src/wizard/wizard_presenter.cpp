@@ -215,10 +215,10 @@ void WizardPresenter::ShowConnectStep(JobStep step) {
       port_.SetStatusLine2("");
       break;
     case JobStep::Probe:
-      port_.SetStatusLine2("Test serial port ");
+      port_.SetStatusLine2(kProbeStatus);
       break;
     case JobStep::ReadInfo:
-      port_.SetStatusLine2("Get Flash Chunk Information");
+      port_.SetStatusLine2(kReadInfoStatus);
       break;
     case JobStep::Dump:
     case JobStep::SaveFile:

@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "protocol/probe.h"
-#include "serial/serial_port.h"
 #include "workflow/job_line.h"
 #include "workflow/job_steps.h"
 
 namespace {
-
-// The pause between the probe and the flash information.
-constexpr uint32_t kProbeToInfoPauseMs = 100;
 
 // The target's bootloader chunk is the first of its table; with no chunk at all there is no
 // version to keep and the text stays all zero.
@@ -33,12 +29,6 @@ bool ReportOutcome(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
 
 }  // namespace
 
-bool BeginJob(WorkerFrame& frame, Link::Turn& turn) {
-  turn = frame.link->TakeTurn();
-  StartJobRecord(*frame.link);
-  return !frame.stop.stop_requested();
-}
-
 bool ConnectWorker(WorkerFrame& frame) {
   Link& link = *frame.link;
   Link::Turn turn;
@@ -46,10 +36,13 @@ bool ConnectWorker(WorkerFrame& frame) {
     return ReportOutcome(frame, turn, Outcome::Cancelled);
   }
   const Outcome probe = OpenAndProbe(frame);
+  if (probe == Outcome::ProbeFailed) {
+    RefuseRecorded(link, frame.events);
+  }
   if (probe != Outcome::Succeeded) {
     return ReportOutcome(frame, turn, probe);
   }
-  link.Sleep(kProbeToInfoPauseMs);
+  link.Sleep(kAfterProbePauseMs);
   frame.events.Report(StepBegun{JobStep::ReadInfo});
   if (ReadTargetInfo(link, frame.job.targetInfo) != RC_SUCCESS) {
     // The outcome comes first and the failure that explains it after; the text is taken before
@@ -63,20 +56,4 @@ bool ConnectWorker(WorkerFrame& frame) {
   KeepBootVersion(frame.job);
   frame.job.lastWriteUnfinished = LastWriteUnfinished(frame);
   return ReportOutcome(frame, turn, Outcome::Succeeded);
-}
-
-Outcome OpenAndProbe(WorkerFrame& frame) {
-  Link& link = *frame.link;
-  frame.events.Report(StepBegun{JobStep::OpenPort});
-  if (!ComOpen(link.Port(), frame.port)) {
-    return Outcome::PortNotOpened;
-  }
-  frame.events.Report(StepFinished{JobStep::OpenPort});
-  frame.events.Report(StepBegun{JobStep::Probe});
-  if (ComTest(link, ProbeTries(frame.events), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
-    RefuseRecorded(link, frame.events);
-    return Outcome::ProbeFailed;
-  }
-  frame.events.Report(StepFinished{JobStep::Probe});
-  return Outcome::Succeeded;
 }

@@ -18,8 +18,7 @@
 
 namespace {
 
-// Pauses the bootloader needs: after the probe, and before each chunk block.
-constexpr uint32_t kProbeToAddressPauseMs = 100;
+// The pause the bootloader needs before each chunk block.
 constexpr uint32_t kBeforeChunkPauseMs = 100;
 constexpr uint8_t kErasedByte = 0xFF;
 
@@ -187,15 +186,14 @@ bool DownloadWorker(WorkerFrame& frame) {
     return ReportFailure(frame, turn, Outcome::Cancelled);
   }
   frame.job.burnLength = 0;
-  frame.events.Report(StepBegun{JobStep::OpenPort});
-  if (!ComOpen(link.Port(), frame.port)) {
-    return ReportFailure(frame, turn, Outcome::PortNotOpened);
+  const Outcome probe = OpenAndProbe(frame);
+  if (probe == Outcome::PortNotOpened) {
+    return ReportFailure(frame, turn, probe);
   }
-  frame.events.Report(StepBegun{JobStep::Probe});
-  if (ComTest(link, ProbeTries(frame.events), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
-    return ReportFailureThenExplain(frame, turn, Outcome::ProbeFailed);
+  if (probe != Outcome::Succeeded) {
+    return ReportFailureThenExplain(frame, turn, probe);
   }
-  link.Sleep(kProbeToAddressPauseMs);
+  link.Sleep(kAfterProbePauseMs);
   // Nothing is written unless the copy is safe on the disk.
   if (frame.choice.backupPath && !BackUpFlash(frame)) {
     return ReportFailure(frame, turn, Outcome::BackupFailed);

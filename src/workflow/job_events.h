@@ -95,3 +95,7 @@ OutcomeLines DownloadOutcomeLines(Outcome outcome);
 
 // The status a connect or download shows when its port did not open.
 inline constexpr const char* kOpenPortFailedStatus = "Open Serail Port Failed";
+// The status a connect shows while it probes the bootloader, and while it reads the flash
+// information.
+inline constexpr const char* kProbeStatus = "Test serial port ";
+inline constexpr const char* kReadInfoStatus = "Get Flash Chunk Information";

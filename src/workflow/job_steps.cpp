@@ -7,6 +7,7 @@
 #include "errors/error_record.h"
 #include "platform/serial_devices.h"
 #include "protocol/commands.h"
+#include "protocol/probe.h"
 #include "serial/serial_port.h"
 #include "workflow/job_line.h"
 
@@ -18,6 +19,27 @@ void EndJob(Link& link, JobEnding ending, Link::Turn& turn) {
   }
   ComClose(link.Port());
   turn.unlock();
+}
+
+bool BeginJob(WorkerFrame& frame, Link::Turn& turn) {
+  turn = frame.link->TakeTurn();
+  StartJobRecord(*frame.link);
+  return !frame.stop.stop_requested();
+}
+
+Outcome OpenAndProbe(WorkerFrame& frame) {
+  Link& link = *frame.link;
+  frame.events.Report(StepBegun{JobStep::OpenPort});
+  if (!ComOpen(link.Port(), frame.port)) {
+    return Outcome::PortNotOpened;
+  }
+  frame.events.Report(StepFinished{JobStep::OpenPort});
+  frame.events.Report(StepBegun{JobStep::Probe});
+  if (ComTest(link, ProbeTries(frame.events), CancelCheckOf(frame.stop)) != RC_SUCCESS) {
+    return Outcome::ProbeFailed;
+  }
+  frame.events.Report(StepFinished{JobStep::Probe});
+  return Outcome::Succeeded;
 }
 
 MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {

@@ -22,6 +22,18 @@ struct FixedMessageBox {
   operator MessageBoxText() const { return {text, caption, icon}; }
 };
 
+// The pause the bootloader needs between the probe and the next command.
+inline constexpr uint32_t kAfterProbePauseMs = 100;
+
+// Takes the job's turn on its line and starts the job's record of failures; false when the job
+// was stopped while it waited, and should end without touching the box.
+bool BeginJob(WorkerFrame& frame, Link::Turn& turn);
+
+// Opens the port and runs the probe with its tries reported: Succeeded when the bootloader
+// answered; PortNotOpened; ProbeFailed with its failure recorded on the line, for the job to tell
+// when it will.
+Outcome OpenAndProbe(WorkerFrame& frame);
+
 // How a job leaves its line.
 enum class JobEnding {
   Close,           // a connect or an upload: the port closed

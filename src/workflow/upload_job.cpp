@@ -15,9 +15,6 @@
 
 namespace {
 
-// The pause between the probe and the flash information, as in a connect.
-constexpr uint32_t kProbeToInfoPauseMs = 100;
-
 constexpr FixedMessageBox kEnterFile{"Please enter file!", "Warning", MessageIcon::Warning};
 constexpr FixedMessageBox kCannotOpenFile{"Can not open file!", "Warning", MessageIcon::Warning};
 constexpr FixedMessageBox kCannotWriteFile{"Can not write file!", "Warning", MessageIcon::Warning};
@@ -67,7 +64,6 @@ bool SaveFile(WorkerFrame& frame, const std::string& outputPath, std::span<const
 bool DumpFlash(WorkerFrame& frame, std::vector<uint8_t>& buffer, int32_t& length,
                Outcome& outcome) {
   Link& link = *frame.link;
-  frame.events.Report(StepBegun{JobStep::Dump});
   length = 0;
   if (Dump(link, buffer, length, PhaseReporter(frame.events, Phase::Upload),
            CancelCheckOf(frame.stop), 0, 0) != RC_SUCCESS) {
@@ -117,12 +113,13 @@ bool RunUpload(WorkerFrame& frame, const std::string& outputPath, Outcome& outco
   if (!OpenAndProbeQuietly(frame, outcome)) {
     return false;
   }
-  frame.link->Sleep(kProbeToInfoPauseMs);
+  frame.link->Sleep(kAfterProbePauseMs);
   if (ReadTargetInfo(*frame.link, frame.job.targetInfo) != RC_SUCCESS) {
     // The flash information does not look at the stop token: its failure is told even to a
     // user who has asked to stop.
     return FailRecorded(frame, outcome, Outcome::InfoFailed);
   }
+  frame.events.Report(StepBegun{JobStep::Dump});
   std::optional<std::vector<uint8_t>> buffer = AllocateFlashBuffer();
   if (!buffer) {
     return Fail(frame, outcome, Outcome::DumpFailed, kCannotAllocate);
@@ -138,13 +135,11 @@ bool RunUpload(WorkerFrame& frame, const std::string& outputPath, Outcome& outco
 }  // namespace
 
 bool UploadWorker(WorkerFrame& frame, const std::string& outputPath) {
-  Link& link = *frame.link;
   Link::Turn turn;
   // What ended an upload that did not write its file.
   Outcome outcome = Outcome::Cancelled;
   const bool written = BeginJob(frame, turn) && RunUpload(frame, outputPath, outcome);
-  ComClose(link.Port());
-  turn.unlock();
+  EndJob(*frame.link, JobEnding::Close, turn);
   frame.events.Report(OutcomeOf(frame, written ? Outcome::Succeeded : outcome));
   return written;
 }

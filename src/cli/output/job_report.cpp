@@ -58,9 +58,9 @@ void JobReport::OnStep(const StepBegun& step) {
     return;
   }
   if (step.step == JobStep::Probe) {
-    reporter_.Status("Test serial port ");
+    reporter_.Status(kProbeStatus);
   } else if (step.step == JobStep::ReadInfo) {
-    reporter_.Status("Get Flash Chunk Information");
+    reporter_.Status(kReadInfoStatus);
   }
 }
 
