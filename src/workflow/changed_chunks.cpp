@@ -47,6 +47,11 @@ bool MustBeSent(const ImageChunk& image, const ChunkInfo& box) {
 
 ChangedChunks PlanChangedChunks(const UpgradeJob& job, const std::string& imagePath) {
   ChangedChunks plan;
+  if (job.lastWriteUnfinished) {
+    // A burn cut off leaves a chunk with its new header over old data: the table would claim it.
+    plan.mismatch = "the last write on this port did not finish";
+    return plan;
+  }
   const TargetInfo& info = job.targetInfo;
   const uint32_t count = std::min(info.chunkCount, kMaxChunks);
   const std::optional<std::vector<ImageChunk>> image = ReadImageTable(imagePath);

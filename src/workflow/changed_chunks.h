@@ -9,7 +9,8 @@
 // chunk table must be the box's (the same ids at the same places with the same extents, as
 // "version -r" reported them). A chunk whose length and CRC in the image equal the box's is
 // kept; one whose CRC can not be compared (NCRC on either side, as the box always reports it
-// for 0x04FB0100) is sent; the bootloader chunk is never sent this way.
+// for 0x04FB0100) is sent; the bootloader chunk is never sent this way. No table is trusted
+// while the last write on the box's adapter stands unfinished.
 struct ChangedChunks {
   bool tablesMatch = false;
   std::string mismatch;  // why the tables do not match, for the user

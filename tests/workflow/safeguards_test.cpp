@@ -236,5 +236,14 @@ TEST_F(SafeguardTest, ChangedOnlyNeedsTheBoxsChunkTable) {
   EXPECT_EQ(shorter.mismatch, "the image has 4 chunks, the box 5");
 }
 
+TEST_F(SafeguardTest, ChangedOnlyTrustsNoTableAfterAnUnfinishedWrite) {
+  StartConnected();
+  job_.lastWriteUnfinished = true;
+  const ChangedChunks plan =
+      PlanChangedChunks(job_, WriteFile("new.abs", sim::BuildImage(WithNewKernel())));
+  EXPECT_FALSE(plan.tablesMatch);
+  EXPECT_EQ(plan.mismatch, "the last write on this port did not finish");
+}
+
 }  // namespace
 }  // namespace workflow_test

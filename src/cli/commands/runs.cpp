@@ -195,10 +195,6 @@ std::optional<ChunkChoice> ChangedOnly(Reporter& reporter, const UpgradeJob& job
     reporter.Line("writing the whole image: --include-boot sends every chunk");
     return whole;
   }
-  if (job.lastWriteUnfinished) {
-    reporter.Line("writing the whole image: the last write on this port did not finish");
-    return whole;
-  }
   const ChangedChunks plan = PlanChangedChunks(job, whole.imagePath);
   if (!plan.tablesMatch) {
     reporter.Line("writing the whole image: " + plan.mismatch);
