@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace cli {
@@ -22,14 +24,18 @@ std::stop_source& Interrupts() {
   return interrupts;
 }
 
-void WatchSignals(sigset_t signals) {
+void WatchSignals(sigset_t signals, const std::atomic<bool>& ending) {
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) {
       continue;
     }
     if (signal == kEndWatchSignal) {
-      return;
+      // Anyone may send it; only the end of the program ends the watch.
+      if (ending) {
+        return;
+      }
+      continue;
     }
     if (!Interrupts().request_stop()) {
       _exit(kInterruptedStatus);  // the second time
@@ -60,6 +66,8 @@ size_t TerminalWidth() {
 }
 
 struct InterruptHandling::Watch {
+  sigset_t previousMask;
+  std::atomic<bool> ending = false;
   std::thread thread;
 };
 
@@ -70,13 +78,16 @@ InterruptHandling::InterruptHandling() : watch_(std::make_unique<Watch>()) {
     sigaddset(&signals, signal);
   }
   // Every thread started from now on inherits the mask, so only the watch takes these signals.
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  watch_->thread = std::thread(WatchSignals, signals);
+  pthread_sigmask(SIG_BLOCK, &signals, &watch_->previousMask);
+  watch_->thread = std::thread(WatchSignals, signals, std::cref(watch_->ending));
 }
 
 InterruptHandling::~InterruptHandling() {
+  watch_->ending = true;
   pthread_kill(watch_->thread.native_handle(), kEndWatchSignal);
   watch_->thread.join();
+  // A program that goes on (a test calling the command line in-process) takes its signals again.
+  pthread_sigmask(SIG_SETMASK, &watch_->previousMask, nullptr);
 }
 
 std::stop_token InterruptToken() {
