@@ -142,16 +142,6 @@ bool IsMissingOrEmpty(const std::string& name) {
   return error || size == 0;
 }
 
-template <typename Number>
-void AddOptionalNumber(JsonObject& object, std::string_view key,
-                       const std::optional<Number>& number) {
-  if (number) {
-    object.AddNumber(key, *number);
-  } else {
-    object.AddNull(key);
-  }
-}
-
 JsonObject JsonFailure(const ErrorFields& failure) {
   JsonObject object;
   object.AddString("module", failure.module)
@@ -399,32 +389,6 @@ void Bench::PrintSummary() const {
 }
 
 }  // namespace
-
-JsonObject JsonResult(const std::string* port, const std::string& command, ExitStatus status,
-                      const RunFacts& facts) {
-  JsonObject object = JsonEvent("result", port);
-  object.AddString("command", command)
-      .AddBool("ok", status == kSucceeded)
-      .AddNumber("status", int(status));
-  AddOptionalNumber(object, "flash_size", facts.flashSize);
-  AddOptionalNumber(object, "protocol_version", facts.protocolVersion);
-  const char* shaKey = command == "dump" ? "file_sha256" : "image_sha256";
-  if (facts.sha256) {
-    object.AddString(shaKey, *facts.sha256);
-  } else {
-    object.AddNull(shaKey);
-  }
-  if (facts.file) {
-    object.AddString("file", *facts.file);
-  }
-  if (facts.chunksJson) {
-    object.AddRaw("chunks", *facts.chunksJson);
-  }
-  if (facts.fileProblem) {
-    object.AddString("file_error", *facts.fileProblem);
-  }
-  return object;
-}
 
 ExitStatus RunBench(const std::vector<platform::PortChoice>& ports,
                     const UpgradeSettingsRecord& settings, const std::string& command,

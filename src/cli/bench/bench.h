@@ -22,11 +22,6 @@ struct BenchOptions {
 // The job run on one box: box is its number in the run, from 1.
 using PortJob = std::function<ExitStatus(const Session& session, unsigned box)>;
 
-// The start of a run's "result" line: its port (null when it has none), command, success, exit
-// status and the facts the run learnt.
-JsonObject JsonResult(const std::string* port, const std::string& command, ExitStatus status,
-                      const RunFacts& facts);
-
 // Runs the job on every port at once, each port on a line and a thread of its own, so that one
 // port's failure never stops or slows the others; every box's result is reported. On one port
 // without wait this is the plain run: the same output, the job's own exit status. Otherwise

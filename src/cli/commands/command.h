@@ -9,8 +9,9 @@
 
 namespace cli {
 
-// The options of the whole program, which every command takes (a command refuses those that
-// mean nothing to it).
+// The options of the whole program, which every command is given: one that would seem to be
+// honoured but is not refuses it (ports does not wait), and one without a port (image-info)
+// leaves the port's options alone.
 struct ProgramOptions {
   std::vector<std::string> ports;
   std::string portList;

@@ -1,6 +1,5 @@
 // image-info: an image file's chunks and whether their CRCs hold; needs neither port nor
 // setting.txt.
-#include "cli/bench/bench.h"
 #include "cli/commands/command.h"
 #include "cli/output/console.h"
 #include "cli/output/image_report.h"

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "cli/commands/runs.h"
 #include "cli/output/console.h"
 #include "cli/output/json.h"
 #include "cli/output/terminal_text.h"

@@ -3,9 +3,20 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 namespace cli {
 namespace {
+
+template <typename Number>
+void AddOptionalNumber(JsonObject& object, std::string_view key,
+                       const std::optional<Number>& number) {
+  if (number) {
+    object.AddNumber(key, *number);
+  } else {
+    object.AddNull(key);
+  }
+}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -148,6 +159,32 @@ void PrintJsonLine(const JsonObject& object) {
   std::lock_guard lock(mutex);
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
+}
+
+JsonObject JsonResult(const std::string* port, const std::string& command, ExitStatus status,
+                      const RunFacts& facts) {
+  JsonObject object = JsonEvent("result", port);
+  object.AddString("command", command)
+      .AddBool("ok", status == kSucceeded)
+      .AddNumber("status", int(status));
+  AddOptionalNumber(object, "flash_size", facts.flashSize);
+  AddOptionalNumber(object, "protocol_version", facts.protocolVersion);
+  const char* shaKey = command == "dump" ? "file_sha256" : "image_sha256";
+  if (facts.sha256) {
+    object.AddString(shaKey, *facts.sha256);
+  } else {
+    object.AddNull(shaKey);
+  }
+  if (facts.file) {
+    object.AddString("file", *facts.file);
+  }
+  if (facts.chunksJson) {
+    object.AddRaw("chunks", *facts.chunksJson);
+  }
+  if (facts.fileProblem) {
+    object.AddString("file_error", *facts.fileProblem);
+  }
+  return object;
 }
 
 }  // namespace cli

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/exit_status.h"
+#include "cli/output/reporter.h"
+
 namespace cli {
 
 // text as a JSON string: quoted, escaped, and each byte that does not belong to UTF-8 as U+FFFD,
@@ -47,6 +50,11 @@ inline constexpr int kJsonSchema = 1;
 // The start of one JSON line of a run: its schema, its event and its port (null when the run
 // has none).
 JsonObject JsonEvent(std::string_view event, const std::string* port);
+
+// The start of a run's "result" line: its port (null when it has none), command, success, exit
+// status and the facts the run learnt.
+JsonObject JsonResult(const std::string* port, const std::string& command, ExitStatus status,
+                      const RunFacts& facts);
 
 // Prints the object as one line on standard output, whole even when several threads print.
 void PrintJsonLine(const JsonObject& object);
