@@ -150,7 +150,7 @@ void WizardPresenter::EndFailedConnect(const JobOutcome& outcome) {
   // The connect is over: the page no longer says it waits for one.
   port_.SetStatusLine1("");
   if (outcome.openFailure) {
-    port_.ShowOpenFailure(OpenFailureExplanation(port_.Choice().name, *outcome.openFailure));
+    port_.ShowOpenFailure(OpenFailureExplanation(jobPort_.name, *outcome.openFailure));
   }
 }
 
@@ -175,8 +175,9 @@ void WizardPresenter::StartJob(JobKind kind, ChunkChoice choice) {
           : UiJobEvents::FinalMessages{FinalMessage::DownloadFailed, FinalMessage::DownloadDone};
   auto events = std::make_shared<UiJobEvents>(
       ui_, [this, kind](const JobEvent& event) { OnJobEvent(kind, event); }, finals);
-  jobs_.Start([line = line_, events, port = port_.Choice(), connected = job_,
-               choice = std::move(choice), journal = journal_, kind](std::stop_token stop) {
+  jobPort_ = port_.Choice();
+  jobs_.Start([line = line_, events, port = jobPort_, connected = job_, choice = std::move(choice),
+               journal = journal_, kind](std::stop_token stop) {
     WorkerFrame frame{line, *events, port, std::move(stop), connected, choice};
     frame.journal = journal;
     if (kind == JobKind::Connect) {
@@ -203,7 +204,7 @@ void WizardPresenter::OnJobEvent(JobKind kind, const JobEvent& event) {
 }
 
 void WizardPresenter::WarnOfAnUnfinishedWrite() {
-  dialogs_.ShowMessage({"The last write on " + port_.Choice().name +
+  dialogs_.ShowMessage({"The last write on " + jobPort_.name +
                             " did not finish: the box may hold a half-written flash. Write the "
                             "whole image to it again.",
                         "", MessageIcon::Warning});

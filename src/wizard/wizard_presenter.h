@@ -109,6 +109,8 @@ class WizardPresenter {
   ProgressPagePresenter progress_;
   UploadPresenter upload_;
   UpgradeJob job_;
+  // The port the last job ran on: what its messages name, whatever the lists show by then.
+  platform::PortChoice jobPort_;
   WizardMachine machine_;
   WizardPage page_ = WizardPage::Port;
 };

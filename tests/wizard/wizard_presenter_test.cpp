@@ -174,6 +174,18 @@ TEST_F(WizardPresenterTest, AConnectSaysWhenTheLastWriteOnThePortDidNotFinish) {
   EXPECT_EQ(front_.Logged("box:").size(), 1u);
 }
 
+TEST_F(WizardPresenterTest, TheWarningNamesThePortTheConnectRanOnWhateverTheListShowsBy) {
+  std::optional<WriteJournal> journal = WriteJournal::ForUser();
+  ASSERT_TRUE(journal);
+  ASSERT_TRUE(journal->Enter(platform::AdapterIdentity(wizard_->Port().Choice().device), "COM1"));
+  wizard_->OnNext();
+  wizard_->Port().OnPortChosen(1);
+  ASSERT_EQ(wizard_->Port().Choice().name, "COM2");
+  ASSERT_TRUE(ServeUntilIn(WizardState::ChunkPage));
+  EXPECT_THAT(front_.Logged("box:"),
+              ElementsAre(testing::StartsWith("box:The last write on COM1 ")));
+}
+
 TEST_F(WizardPresenterTest, APortThatDoesNotOpenIsExplainedWithoutABox) {
   line_.SetDevicePresent(false);
   wizard_->OnNext();
