@@ -22,8 +22,7 @@ class QtUiThread final : public UiThread {
 
   bool Run(std::function<void()> call) override;
   bool Post(FinalMessage message, std::function<void()> call) override;
-  // On the user-interface thread.
-  void Detach();
+  void Detach() override;
 
  private:
   class Receiver;

@@ -51,9 +51,7 @@ UpgradeWizard::UpgradeWizard(DialogService& dialogs, WizardSetup setup)
   portPage_->Controls().Find(kPortList)->setFocus();
 }
 
-UpgradeWizard::~UpgradeWizard() {
-  ui_->Detach();
-}
+UpgradeWizard::~UpgradeWizard() = default;
 
 QPushButton& UpgradeWizard::BackButton() const {
   return controls_.Get<QPushButton>(kBackButton);
@@ -82,15 +80,11 @@ void UpgradeWizard::EnableBack(bool enabled) {
 }
 
 void UpgradeWizard::done(int result) {
-  // Stopped first, so that a job released from its wait for the window takes no further step.
   presenter_.Close();
-  ui_->Detach();
   QDialog::done(result);
 }
 
 bool UpgradeWizard::FinishJobs(std::chrono::milliseconds limit) {
-  // A job waiting for the window would otherwise wait for it all the while.
-  ui_->Detach();
   return presenter_.FinishJobs(limit);
 }
 

@@ -27,8 +27,9 @@ class WindowUiThread final : public UiThread {
   void Attach(HWND window);
   bool Run(std::function<void()> call) override;
   bool Post(FinalMessage message, std::function<void()> call) override;
-  // On the window's thread, while the window still exists.
-  void Detach();
+  // While the window still exists, so that what is queued for it can be dropped (it is, at
+  // WM_DESTROY).
+  void Detach() override;
 
   // Whether the window's message is one of ours.
   static bool Carries(UINT message);

@@ -44,17 +44,13 @@ WizardFrame::WizardFrame(DialogService& dialogs, WizardSetup setup)
       presenter_({*this, port_, chunks_, progress_, port_.Panel()}, dialogs, std::move(setup),
                  ui_) {}
 
-WizardFrame::~WizardFrame() {
-  ui_->Detach();
-}
+WizardFrame::~WizardFrame() = default;
 
 void WizardFrame::Run() {
   RunModal(nullptr, kFrameStyle, WS_EX_APPWINDOW);
 }
 
 bool WizardFrame::FinishJobs(std::chrono::milliseconds limit) {
-  // A job waiting for the window would otherwise wait for it all the while.
-  ui_->Detach();
   return presenter_.FinishJobs(limit);
 }
 
@@ -88,7 +84,6 @@ void WizardFrame::Close() {
   // A job still running goes on without the frame: it stops at its next check, and nothing it
   // does reaches the window. An upload still waiting for the line never starts.
   presenter_.Close();
-  ui_->Detach();
   EndDialog(Window(), IDCANCEL);
 }
 

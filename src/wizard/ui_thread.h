@@ -19,6 +19,9 @@ class UiThread {
   // Posts call as the final message and does not wait; false (and call dropped) once the window
   // has gone.
   virtual bool Post(FinalMessage message, std::function<void()> call) = 0;
+  // On the user-interface thread: the window is going, and from now on no call reaches it.
+  // Once is enough; again does nothing.
+  virtual void Detach() = 0;
 };
 
 // A job's wait for its call queued on the user-interface thread: true once the call has run;

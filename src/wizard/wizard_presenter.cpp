@@ -48,9 +48,11 @@ void WizardPresenter::Start() {
 
 void WizardPresenter::Close() {
   jobs_.StopAll();
+  ui_->Detach();
 }
 
 bool WizardPresenter::FinishJobs(std::chrono::milliseconds limit) {
+  ui_->Detach();
   return jobs_.FinishAll(limit);
 }
 

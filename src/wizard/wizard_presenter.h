@@ -52,8 +52,7 @@ class WizardPresenter {
  public:
   WizardPresenter(WizardViews views, DialogService& dialogs, WizardSetup setup,
                   std::shared_ptr<UiThread> ui);
-  // Every job has ended before the wizard is gone (FinishJobs; the user-interface thread must
-  // be cut off by then).
+  // Every job has ended before the wizard is gone (FinishJobs).
   ~WizardPresenter();
   WizardPresenter(const WizardPresenter&) = delete;
   WizardPresenter& operator=(const WizardPresenter&) = delete;
@@ -64,12 +63,13 @@ class WizardPresenter {
   void OnBack();
   // "Dump": asks for the upload file, then lets the upload panel take over.
   void OnDump();
-  // The window is closing: every job is asked to stop at its next check. The toolkit then cuts
-  // its user-interface thread off, so that nothing of the jobs reaches the window any more.
+  // The window is closing: every job is asked to stop at its next check, then the
+  // user-interface thread is cut off, so that a job released from its wait for the window takes
+  // no further step and nothing of the jobs reaches the window any more.
   void Close();
-  // Once the user-interface thread is cut off: waits at most limit for the jobs to stop; then
-  // any still running (a burn) give up their line at once. True when they had all stopped in
-  // time.
+  // Cuts the user-interface thread off (a job waiting for the window would otherwise wait all
+  // the while), then waits at most limit for the jobs to stop; any still running then (a burn)
+  // give up their line at once. True when they had all stopped in time.
   bool FinishJobs(std::chrono::milliseconds limit);
 
   WizardState State() const { return machine_.State(); }

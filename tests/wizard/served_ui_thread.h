@@ -23,7 +23,7 @@ class ServedUiThread final : public UiThread {
   bool ServeUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The window has gone: what is queued is dropped and no call runs any more.
-  void Detach();
+  void Detach() override;
 
   // The final messages posted so far, in order.
   std::vector<FinalMessage> Posted() const;

@@ -66,10 +66,9 @@ class WizardPresenterTest : public testing::Test {
   bool ServeUntilJobEnded() {
     return Serve([this] { return front_.next || front_.back; });
   }
-  // The window closes as a toolkit closes it: the jobs asked to stop, then cut off from it.
+  // The window closes as a toolkit closes it: the jobs asked to stop and cut off from it.
   bool CloseWizard() {
     wizard_->Close();
-    ui_->Detach();
     return wizard_->FinishJobs(kJobStopLimit);
   }
 
@@ -367,7 +366,6 @@ TEST_F(ClosingTest, ClosingMidDownloadStopsTheJobAndTouchesNoView) {
   wizard_->OnNext();
   ASSERT_TRUE(Serve([this] { return held_.Held(); }));
   wizard_->Close();
-  ui_->Detach();
   const std::vector<std::string> logBefore = front_.log;
   held_.Release();
   EXPECT_TRUE(wizard_->FinishJobs(kJobStopLimit));
