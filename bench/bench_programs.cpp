@@ -145,6 +145,33 @@ Exited StopSimulator(const Simulator& simulator) {
   return WaitForExit(simulator.pid);
 }
 
+CliTool BuiltCli() {
+  return {
+      "stbflash-cli", BuiltProgram("src/cli/stbflash-cli"), {}, [](const std::string& slavePath) {
+        return slavePath;
+      }};
+}
+
+std::optional<double> TimedCliDump(const CliTool& tool,
+                                   const std::vector<std::string>& simulatorOptions,
+                                   const std::string& flash) {
+  const std::optional<Simulator> simulator = StartSimulator(simulatorOptions);
+  if (!simulator) {
+    return std::nullopt;
+  }
+  std::vector<std::string> args = tool.leadingArgs;
+  args.insert(args.end(), {"--port", tool.port(simulator->slavePath), "dump", "dump.bin"});
+  std::filesystem::remove("dump.bin");
+  const std::optional<TimedRun> run = RunTimed(tool.program, args, "cli.out", "cli.err");
+  StopSimulator(*simulator);
+  if (!run || run->exited.status != 0 || ReadFile("dump.bin") != flash) {
+    std::fprintf(stderr, "the dump with %s failed (exit status %d):\n%s", tool.name,
+                 run ? run->exited.status : -1, ReadFile("cli.err").c_str());
+    return std::nullopt;
+  }
+  return run->wallSeconds;
+}
+
 WorkDir::WorkDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "stbflash-bench.XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) {

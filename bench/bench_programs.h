@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,25 @@ std::optional<Simulator> StartSimulator(const std::vector<std::string>& options)
 
 // Stops stbsim; it has saved its flash (if asked to) when this returns.
 Exited StopSimulator(const Simulator& simulator);
+
+// A build of stbflash-cli and how it reaches a box.
+struct CliTool {
+  const char* name;
+  std::filesystem::path program;
+  std::vector<std::string> leadingArgs;  // before the tool's own options
+  // The --port value that reaches the box on this pseudo-terminal.
+  std::function<std::string(const std::string& slavePath)> port;
+};
+
+// stbflash-cli as this build made it, given the pseudo-terminal itself.
+CliTool BuiltCli();
+
+// One `dump dump.bin` from a fresh stbsim started with simulatorOptions (in the working folder);
+// its wall time, or nothing (and why, on standard error) when it failed or the file does not
+// hold flash.
+std::optional<double> TimedCliDump(const CliTool& tool,
+                                   const std::vector<std::string>& simulatorOptions,
+                                   const std::string& flash);
 
 // A fresh working directory for setting.txt, the images and the tool's log, current for the
 // object's lifetime and removed at the end. The user's configuration and state folders are in it

@@ -39,27 +39,13 @@ uint64_t DumpLineBytes() {
   return 2 * std::string(kDumpCommand).size() + kTotalBytes + bench::PacketDumpBytes(kFlashSize);
 }
 
-// One dump from a fresh stbsim with the given options; its wall time, or nothing when it failed
-// or its file does not hold the flash.
+// One dump from a fresh stbsim with the given options besides its flash; its wall time, or nothing
+// when it failed or its file does not hold the flash.
 std::optional<double> TimedDump(const std::vector<std::string>& boxOptions,
                                 const std::string& flash) {
   std::vector<std::string> options{"--flash", "flash.bin", "--flash-type", kFlashType};
   options.insert(options.end(), boxOptions.begin(), boxOptions.end());
-  const std::optional<bench::Simulator> simulator = bench::StartSimulator(options);
-  if (!simulator) {
-    return std::nullopt;
-  }
-  bench::WriteFile("dump.bin", "");
-  const std::optional<bench::TimedRun> run =
-      bench::RunTimed(bench::BuiltProgram("src/cli/stbflash-cli"),
-                      {"--port", simulator->slavePath, "dump", "dump.bin"}, "cli.out", "cli.err");
-  bench::StopSimulator(*simulator);
-  if (!run || run->exited.status != 0 || bench::ReadFile("dump.bin") != flash) {
-    std::fprintf(stderr, "the dump failed (exit status %d):\n%s", run ? run->exited.status : -1,
-                 bench::ReadFile("cli.err").c_str());
-    return std::nullopt;
-  }
-  return run->wallSeconds;
+  return bench::TimedCliDump(bench::BuiltCli(), options, flash);
 }
 
 int Measure() {

@@ -25,23 +25,7 @@ constexpr int kRuns = 3;
 constexpr const char* kSettings =
     "[TRANSFER_FORMAT2]: 1\n[Include_Boot]: 1\n[Chunk_Masked]: 4FB0100,\n";
 
-// A build of stbflash-cli and how it reaches a box.
-struct Tool {
-  const char* name;
-  std::filesystem::path program;
-  std::vector<std::string> leadingArgs;  // before the tool's own options
-  // The --port value that reaches the box on this pseudo-terminal.
-  std::function<std::string(const std::string& slavePath)> port;
-};
-
-Tool LinuxTool() {
-  return {"stbflash-cli",
-          bench::BuiltProgram("src/cli/stbflash-cli"),
-          {},
-          [](const std::string& slavePath) { return slavePath; }};
-}
-
-Tool WineTool(const std::filesystem::path& windowsBuild) {
+bench::CliTool WineTool(const std::filesystem::path& windowsBuild) {
   const std::filesystem::path comLink = windowsBuild / "wine-com1";
   return {"stbflash-cli.exe under Wine",
           windowsBuild / "wine-run",
@@ -53,32 +37,11 @@ Tool WineTool(const std::filesystem::path& windowsBuild) {
           }};
 }
 
-// One dump from a fresh box holding flash.bin; its wall time, or nothing when it failed or the
-// file is not the box's flash.
-std::optional<double> TimedDump(const Tool& tool, const std::string& flash) {
-  const std::optional<bench::Simulator> simulator =
-      bench::StartSimulator({"--version", "16", "--flash", "flash.bin", "--no-quiet-reset"});
-  if (!simulator) {
-    return std::nullopt;
-  }
-  std::vector<std::string> args = tool.leadingArgs;
-  args.insert(args.end(), {"--port", tool.port(simulator->slavePath), "dump", "dump.bin"});
-  std::filesystem::remove("dump.bin");
-  const std::optional<bench::TimedRun> run =
-      bench::RunTimed(tool.program, args, "cli.out", "cli.err");
-  bench::StopSimulator(*simulator);
-  if (!run || run->exited.status != 0 || bench::ReadFile("dump.bin") != flash) {
-    std::fprintf(stderr, "the dump with %s failed (exit status %d):\n%s", tool.name,
-                 run ? run->exited.status : -1, bench::ReadFile("cli.err").c_str());
-    return std::nullopt;
-  }
-  return run->wallSeconds;
-}
-
-std::optional<double> FastestDump(const Tool& tool, const std::string& flash) {
+std::optional<double> FastestDump(const bench::CliTool& tool, const std::string& flash) {
   std::optional<double> fastest;
   for (int run = 0; run < kRuns; ++run) {
-    const std::optional<double> seconds = TimedDump(tool, flash);
+    const std::optional<double> seconds = bench::TimedCliDump(
+        tool, {"--version", "16", "--flash", "flash.bin", "--no-quiet-reset"}, flash);
     if (!seconds) {
       return std::nullopt;
     }
@@ -100,7 +63,7 @@ int main(int argc, char** argv) {
   const std::string flash(image.begin(), image.end());
   bench::WriteFile("setting.txt", kSettings);
   bench::WriteFile("flash.bin", flash);
-  const std::optional<double> linuxSeconds = FastestDump(LinuxTool(), flash);
+  const std::optional<double> linuxSeconds = FastestDump(bench::BuiltCli(), flash);
   const std::optional<double> wineSeconds = FastestDump(WineTool(windowsBuild), flash);
   if (!linuxSeconds || !wineSeconds) {
     return 1;
