@@ -1,10 +1,11 @@
 // A soak of the jobs in one process: 1000 jobs in a row (connects, two single chunks written
 // and read back, whole images written, dumps), each one the wizard's or the command line's job
-// function on a job thread of one JobGroup, on one line through the termios driver, to a
-// simulated box that this process serves on a pseudo-terminal from a thread of its own. About a
-// third of the boxes misbehave in a way drawn from the fault table (soak_jobs.cpp), in an order
-// drawn from a fixed seed. Every box starts from the same small flash (five chunks in 5 KiB, the
-// whole-tool tests' own).
+// function on a job thread of one JobGroup, with the user's journal of unfinished writes (kept in
+// the benchmark's folder), on one line through the termios driver, to a simulated box that this
+// process serves on a pseudo-terminal from a thread of its own. About a third of the boxes
+// misbehave in a way drawn from the fault table (soak_jobs.cpp), in an order drawn from a fixed
+// seed. Every box starts from the same small flash (five chunks in 5 KiB, the whole-tool tests'
+// own).
 //
 // Each job must end as its fault demands: the outcome it reports, the module of the failure
 // that ended it, the box's flash afterwards, and a dump's file. Open descriptors, threads,
@@ -254,6 +255,9 @@ class Soak {
   const std::unique_ptr<platform::SerialDriver> driver_ = platform::MakeSystemSerialDriver();
   const std::shared_ptr<Link> link_ = std::make_shared<Link>(*driver_, clock_);
   LastOutcome events_;
+  // The user's journal of unfinished writes, in the benchmark's own folder: entered and struck
+  // out as the front ends do.
+  const std::optional<WriteJournal> journal_ = WriteJournal::ForUser();
   JobGroup jobs_{link_};
 };
 
@@ -266,6 +270,7 @@ bool Soak::Run(size_t number, const PlannedJob& job) {
   const platform::PortChoice port{"COM1", box_.Port(), {}};
   jobs_.Start([this, &job, &port](std::stop_token stop) {
     WorkerFrame frame{link_, events_, port, std::move(stop)};
+    frame.journal = journal_;
     RunJob(job.kind, frame);
   });
   jobs_.JoinAll();
