@@ -50,9 +50,10 @@ struct WriteOutcome {
 // Replaces the file at name with bytes, never in place: they go to a new file beside it, which is
 // synced and then renamed over the old one, so that a full disk or a power loss leaves the old
 // file whole and no temporary behind. A new file gets the permissions a plain create gives it; a
-// replaced one keeps its mode (and owner) where the system allows. Through a symbolic link the
-// file it leads to is replaced and the link stays. A FIFO or a device is written where it stands
-// (one that can not be synced counts as written).
+// replaced one keeps its mode (and owner) where the system allows. Through a symbolic link on
+// Linux the file it leads to is replaced and the link stays (on Windows the link itself is
+// replaced). A FIFO or a device is written where it stands (one that can not be synced counts as
+// written).
 // NotOpened: the file or its folder refused to be written; NotWritten: the bytes did not get
 // onto the disk or into place.
 WriteOutcome ReplaceContents(const std::string& name, std::span<const uint8_t> bytes);

@@ -11,7 +11,8 @@
 namespace platform {
 namespace {
 
-// Shared so that a reader (an editor, a viewer) does not make the write fail.
+// Shared so that a reader (an editor, a viewer) may open the file while the tool has it open. One
+// that holds it open without sharing its deletion still makes the rename fail: the old bytes stay.
 constexpr DWORD kShareMode = FILE_SHARE_READ;
 // What a replacement takes over from the file it replaces; read-only is never there, since such a
 // file does not open for writing.
