@@ -43,6 +43,7 @@ SettingsSearch FindProgramSettings(const ProgramOptions& program, UpgradeSetting
 std::optional<std::vector<platform::PortChoice>> ChoosePorts(
     const ProgramOptions& program, const UpgradeSettingsRecord& settings) {
   std::vector<platform::PortChoice> ports;
+  const std::vector<platform::SerialDevice> present = platform::ListSerialDevices();
   std::set<std::string> devices;
   for (const std::string& name : PortNames(program)) {
     const std::optional<platform::PortChoice> port =
@@ -51,7 +52,7 @@ std::optional<std::vector<platform::PortChoice>> ChoosePorts(
       Refuse("--port takes COM1..COM255 or a device path, not '" + name + "'");
       return std::nullopt;
     }
-    if (!devices.insert(platform::AdapterIdentity(port->device)).second) {
+    if (!devices.insert(platform::AdapterIdentityAmong(port->device, present)).second) {
       Refuse("the port " + name + " is given twice");
       return std::nullopt;
     }
