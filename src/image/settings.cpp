@@ -245,7 +245,7 @@ std::optional<std::string> UserSettingsPath() {
   if (!folder) {
     return std::nullopt;
   }
-  return *folder + "/stbflash/" + kSettingsFileName;
+  return NameOf(platform::FilePath(*folder) / "stbflash" / kSettingsFileName);
 }
 
 std::vector<std::string> SettingsPlaces() {
@@ -271,7 +271,22 @@ SettingsSearch FindSettings(const std::vector<std::string>& places,
   return search;
 }
 
-std::string SettingsFailureText(const SettingsSearch& search) {
+std::optional<std::string> InstalledSampleSettings() {
+#ifdef _WIN32
+  const std::filesystem::path sample = platform::ProgramFolder() / "setting-sample.txt";
+#else
+  const std::filesystem::path sample =
+      (platform::ProgramFolder() / "../share/doc/stbflash" / kSettingsFileName).lexically_normal();
+#endif
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(sample, error)) {
+    return std::nullopt;
+  }
+  return NameOf(sample);
+}
+
+std::string SettingsFailureText(const SettingsSearch& search,
+                                const std::optional<std::string>& sample) {
   std::string text = "Fail to Read setting.txt\n\n";
   if (search.found) {
     return text + "Not a valid settings file:\n  " + AbsoluteName(search.places.back());
@@ -280,7 +295,27 @@ std::string SettingsFailureText(const SettingsSearch& search) {
   for (const std::string& place : search.places) {
     text += "\n  " + AbsoluteName(place);
   }
+  if (sample) {
+    text +=
+        "\n\nA sample came with stbflash; copy it to one of these places and edit it for "
+        "your boxes:\n  " +
+        *sample;
+  }
   return text;
+}
+
+std::optional<std::string> DefaultSettingsPlace(const SettingsSearch& search) {
+  const std::optional<std::string> user = UserSettingsPath();
+  if (search.found || !user || std::ranges::find(search.places, *user) == search.places.end()) {
+    return std::nullopt;
+  }
+  return user;
+}
+
+std::string DefaultSettingsOffer(const std::string& path) {
+  return "Create " + path +
+         " with safe defaults (transfer format 2, the bootloader never written with a whole "
+         "image, no masked chunks)";
 }
 
 bool CreateDefaultSettings(const std::string& path) {

@@ -59,8 +59,20 @@ SettingsSearch FindSettings(const std::vector<std::string>& places,
 // A place of the settings search as a user finds it, from any working folder: the working
 // directory's file with its folder named.
 std::string AbsoluteName(const std::string& place);
-// "Fail to Read setting.txt", then the file that is not valid, or where the search looked.
-std::string SettingsFailureText(const SettingsSearch& search);
+// The sample setting.txt that came with the installed program, when it is there: the package's
+// (share/doc/stbflash/setting.txt beside the program's bin folder) on Linux, setting-sample.txt
+// beside the program on Windows. Nothing for a program run from its build.
+std::optional<std::string> InstalledSampleSettings();
+// "Fail to Read setting.txt", then the file that is not valid, or where the search looked and
+// the sample to copy there, when one came with the program.
+std::string SettingsFailureText(const SettingsSearch& search,
+                                const std::optional<std::string>& sample = std::nullopt);
+// Where safe defaults may be made after a search that found no file at all: the user's own
+// setting.txt, when the search looked there. Nothing after a file that is there but not valid
+// (it is the user's to mend) or a search of other places (a file the user named).
+std::optional<std::string> DefaultSettingsPlace(const SettingsSearch& search);
+// The offer to make the defaults at path, as a question without its ending.
+std::string DefaultSettingsOffer(const std::string& path);
 // Makes the user's own setting.txt with safe defaults (the packet transfer format, no
 // bootloader offered for a whole-image write, no masked chunks) and its folder; false when it
 // can not be written, and then no file is left there. Never replaces a file that is there.

@@ -27,13 +27,18 @@ bool AppendText(const std::string& name, std::string_view text);
 bool CanWrite(const std::string& name);
 
 // The folder a user's own configuration lives in: $XDG_CONFIG_HOME, else ~/.config on Linux;
-// nothing where the system has no such convention the tool follows (Windows).
+// %APPDATA% on Windows, where an installed program's own folder is not the user's to write.
+// Nothing when the system names none.
 std::optional<std::string> UserConfigFolder();
 
 // The folder a user's own state lives in (what the program remembers between runs):
 // $XDG_STATE_HOME, else ~/.local/state on Linux; %LOCALAPPDATA% on Windows. Nothing when the
 // system names none.
 std::optional<std::string> UserStateFolder();
+
+// The folder the running program's file was started from (where it was installed); empty when
+// the system does not say.
+std::filesystem::path ProgramFolder();
 
 enum class WriteResult { Written, NotOpened, NotWritten };
 

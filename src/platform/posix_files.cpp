@@ -292,4 +292,9 @@ std::optional<std::string> UserStateFolder() {
   return BaseFolder("XDG_STATE_HOME", "/.local/state");
 }
 
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
 }  // namespace platform

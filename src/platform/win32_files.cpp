@@ -191,6 +191,20 @@ WriteOutcome ReplaceByRename(const std::string& name, std::span<const uint8_t> b
   return {};
 }
 
+// A folder the system names in an environment variable; nothing when it is not set.
+std::optional<std::string> EnvironmentFolder(const wchar_t* variable) {
+  const DWORD size = GetEnvironmentVariableW(variable, nullptr, 0);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  std::wstring folder(size, L'\0');
+  folder.resize(GetEnvironmentVariableW(variable, folder.data(), size));
+  if (folder.empty()) {
+    return std::nullopt;
+  }
+  return Utf8FromWide(folder);
+}
+
 }  // namespace
 
 std::filesystem::path FilePath(const std::string& name) {
@@ -232,21 +246,26 @@ WriteOutcome ReplaceContents(const std::string& name, std::span<const uint8_t> b
 }
 
 std::optional<std::string> UserConfigFolder() {
-  // A Windows user keeps setting.txt in the folder the program is started from.
-  return std::nullopt;
+  return EnvironmentFolder(L"APPDATA");
 }
 
 std::optional<std::string> UserStateFolder() {
-  const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-  if (size == 0) {
-    return std::nullopt;
+  return EnvironmentFolder(L"LOCALAPPDATA");
+}
+
+std::filesystem::path ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return std::filesystem::path(path).parent_path();
+    }
+    path.resize(path.size() * 2);
   }
-  std::wstring folder(size, L'\0');
-  folder.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), size));
-  if (folder.empty()) {
-    return std::nullopt;
-  }
-  return Utf8FromWide(folder);
 }
 
 }  // namespace platform

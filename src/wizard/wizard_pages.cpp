@@ -107,16 +107,14 @@ std::optional<UpgradeSettingsRecord> ReadWizardSettings(DialogService& dialogs,
   if (search.loaded) {
     return settings;
   }
-  const std::string failure = SettingsFailureText(search);
-  const std::optional<std::string> user = UserSettingsPath();
-  if (search.found || !user || std::find(places.begin(), places.end(), *user) == places.end()) {
+  const std::string failure = SettingsFailureText(search, InstalledSampleSettings());
+  const std::optional<std::string> user = DefaultSettingsPlace(search);
+  if (!user) {
     dialogs.ShowMessage({failure, "", MessageIcon::Warning});
     return std::nullopt;
   }
-  if (!dialogs.AskYesNo({failure + "\n\nCreate " + *user +
-                             " with safe defaults (transfer format 2, the bootloader never "
-                             "written with a whole image, no masked chunks) and start?",
-                         "", MessageIcon::Warning})) {
+  if (!dialogs.AskYesNo({failure + "\n\n" + DefaultSettingsOffer(*user) + " and start?", "",
+                         MessageIcon::Warning})) {
     return std::nullopt;
   }
   if (!CreateDefaultSettings(*user) || !FindSettings({*user}, settings).loaded) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "image/settings.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -125,9 +126,54 @@ TEST_F(CliTest, RefusesToRunWithoutSettings) {
   std::filesystem::remove(dir_.Path() / "setting.txt");
   const Finished run = Tool({"info"});
   EXPECT_EQ(run.status, 2);
+  const std::string user = (dir_.UserConfig() / "stbflash" / "setting.txt").string();
   EXPECT_EQ(run.err, "Fail to Read setting.txt\n\nNo file in:\n  " +
-                         (dir_.Path() / "setting.txt").string() + "\n  " +
-                         (dir_.UserConfig() / "stbflash" / "setting.txt").string() + "\n");
+                         (dir_.Path() / "setting.txt").string() + "\n  " + user +
+                         "\nstbflash-cli --yes creates " + user + " with safe defaults\n");
+  EXPECT_FALSE(std::filesystem::exists(user));
+}
+
+// Without any setting.txt, a person at a terminal is offered the safe defaults and the command
+// goes on with them; --yes makes them unasked; JSON output is never held up by a question.
+TEST_F(CliTest, WithoutSettingsTheSafeDefaultsAreMadeOnlyWhenTheUserAgrees) {
+  std::filesystem::remove(dir_.Path() / "setting.txt");
+  StartBox();
+  const std::filesystem::path user = dir_.UserConfig() / "stbflash" / "setting.txt";
+  const std::string question = "Create " + user.string() + " with safe defaults";
+  const struct {
+    std::vector<std::string> args;
+    bool onTerminal;
+    const char* answer;
+    int status;
+  } kCases[] = {
+      {{"info"}, true, "y\n", 0},           {{"info"}, true, "yes\n", 0},
+      {{"info"}, true, "n\n", 2},           {{"info"}, true, "\n", 2},
+      {{"--json", "info"}, true, "y\n", 2}, {{"--yes", "info"}, false, "", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.front() + (c.onTerminal ? " on a terminal, answering " : " ") + c.answer);
+    std::filesystem::remove(user);
+    std::vector<std::string> args = {"--port", box_->Link()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished run = c.onTerminal ? test_support::RunOnTerminal(
+                                            test_support::BuiltProgram("src/cli/stbflash-cli"),
+                                            args, "[y/N] ", c.answer)
+                                      : Tool(args);
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.status, c.status) << said;
+    EXPECT_THAT(said, HasSubstr("Fail to Read setting.txt"));
+    const bool asked = said.find(question + " (") != std::string::npos;
+    EXPECT_EQ(asked, c.onTerminal && c.args.front() != "--json") << said;
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(user));
+      continue;
+    }
+    EXPECT_THAT(said, HasSubstr("0x01FE0002  kernel")) << "the command went on";
+    UpgradeSettingsRecord made;
+    ASSERT_TRUE(FindSettings({user.string()}, made).loaded);
+    EXPECT_EQ(made.includeBootOption, 0);
+    EXPECT_EQ(made.maskedCount, 0);
+  }
 }
 
 TEST_F(CliTest, NamedSettingsAreReadAndTheLogGoesBesideThem) {

@@ -82,7 +82,7 @@ TEST(CommandTable, ACommandsOwnOptionsAreRefusedAfterAnyOther) {
       }
     }
   }
-  EXPECT_GT(tried, 20u) << "the writes' options, restore's --yes and more were tried";
+  EXPECT_GT(tried, 20u) << "the writes' options and more were tried";
 }
 
 }  // namespace

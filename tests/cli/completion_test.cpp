@@ -44,6 +44,7 @@ TEST(CompletionTest, CompletesCommandsOptionsValuesAndFiles) {
       {{"stbflash-cli", "--port", "=", "COM3"}, "COM3\nCOM30\nCOM31\nCOM32\n"},
       {{"stbflash-cli", "write", "--ch"}, "--changed-only\n"},
       {{"stbflash-cli", "restore", "--y"}, "--yes\n"},
+      {{"stbflash-cli", "dump", "--y"}, "--yes\n"},
       {{"stbflash-cli", "info", "--j"}, "--json\n--job\n"},
       {{"stbflash-cli", "image-info", "fl"}, "flash.bin\n"},
       {{"stbflash-cli", "--settings", "fl"}, "flash.bin\n"},

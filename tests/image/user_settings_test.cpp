@@ -25,8 +25,16 @@ TEST(FindSettings, TakesTheFirstFileThereAndStopsAtABrokenOne) {
   SettingsSearch search = FindSettings(places, settings);
   EXPECT_FALSE(search.loaded);
   EXPECT_FALSE(search.found);
-  EXPECT_EQ(SettingsFailureText(search), "Fail to Read setting.txt\n\nNo file in:\n  " +
-                                             (dir.Path() / "setting.txt").string() + "\n  " + user);
+  const std::string noFile = "Fail to Read setting.txt\n\nNo file in:\n  " +
+                             (dir.Path() / "setting.txt").string() + "\n  " + user;
+  EXPECT_EQ(SettingsFailureText(search), noFile);
+  EXPECT_EQ(SettingsFailureText(search, "/usr/share/doc/stbflash/setting.txt"),
+            noFile +
+                "\n\nA sample came with stbflash; copy it to one of these places and edit it for "
+                "your boxes:\n  /usr/share/doc/stbflash/setting.txt");
+  EXPECT_EQ(DefaultSettingsPlace(search), user);
+  EXPECT_EQ(DefaultSettingsPlace(FindSettings({"family.txt"}, settings)), std::nullopt)
+      << "a file the user named is not made up";
 
   ASSERT_TRUE(CreateDefaultSettings(user));
   search = FindSettings(places, settings);
@@ -48,9 +56,10 @@ TEST(FindSettings, TakesTheFirstFileThereAndStopsAtABrokenOne) {
   search = FindSettings(places, settings);
   EXPECT_FALSE(search.loaded);
   EXPECT_TRUE(search.found);
-  EXPECT_EQ(SettingsFailureText(search),
+  EXPECT_EQ(SettingsFailureText(search, "sample.txt"),
             "Fail to Read setting.txt\n\nNot a valid settings file:\n  " +
                 (dir.Path() / "setting.txt").string());
+  EXPECT_EQ(DefaultSettingsPlace(search), std::nullopt) << "a broken file is the user's to mend";
 }
 
 TEST(UserSettingsPath, FollowsXdgConfigHomeElseHome) {

@@ -56,4 +56,20 @@ TEST_F(Win32FilesTest, AReplacedFileKeepsItsAttributes) {
   EXPECT_NE(GetFileAttributesW(L"hidden.bin") & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
+// An installed program's folder is not the user's to write: the user's own settings live under
+// %APPDATA% (the test's folder meanwhile), its state under %LOCALAPPDATA%.
+TEST_F(Win32FilesTest, TheUsersFoldersAreTheSystemsOwn) {
+  EXPECT_EQ(platform::UserConfigFolder(), dir_.UserConfig().string());
+  EXPECT_EQ(platform::UserStateFolder(), dir_.UserState().string());
+  SetEnvironmentVariableW(L"APPDATA", nullptr);
+  EXPECT_EQ(platform::UserConfigFolder(), std::nullopt);
+}
+
+// The folder the installer put the program in, where the sample settings lie beside it.
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  EXPECT_EQ(platform::ProgramFolder(), std::filesystem::path(self).parent_path());
+}
+
 }  // namespace

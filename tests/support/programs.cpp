@@ -1,7 +1,9 @@
 #include "support/programs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,9 +29,10 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
-// fork and exec, with standard output and error going to the given files.
-pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
-            const std::filesystem::path& out, const std::filesystem::path& err) {
+// fork and exec; the child readies its standard streams with setUp (false: it can not).
+template <typename SetUp>
+pid_t SpawnWith(const std::filesystem::path& program, const std::vector<std::string>& args,
+                SetUp setUp) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -39,10 +42,7 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
-        dup2(errFd, STDERR_FILENO) < 0) {
+    if (!setUp()) {
       _exit(126);
     }
     execv(argv[0], argv.data());
@@ -52,6 +52,58 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
     throw std::runtime_error("fork failed");
   }
   return pid;
+}
+
+// With standard output and error going to the given files.
+pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::filesystem::path& out, const std::filesystem::path& err) {
+  return SpawnWith(program, args, [&out, &err] {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return outFd >= 0 && errFd >= 0 && dup2(outFd, STDOUT_FILENO) >= 0 &&
+           dup2(errFd, STDERR_FILENO) >= 0;
+  });
+}
+
+// With the terminal whose master end is masterFd as the program's controlling terminal and
+// standard streams.
+pid_t SpawnOnTerminal(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      int masterFd) {
+  const std::string slave = ptsname(masterFd);
+  return SpawnWith(program, args, [&slave] {
+    if (setsid() < 0) {
+      return false;
+    }
+    const int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    return fd >= 0 && dup2(fd, STDIN_FILENO) >= 0 && dup2(fd, STDOUT_FILENO) >= 0 &&
+           dup2(fd, STDERR_FILENO) >= 0;
+  });
+}
+
+// Reads what the program prints on its terminal until it closes it, typing answer once prompt
+// has been printed; false when the limit passes first.
+bool Converse(int masterFd, const std::string& prompt, const std::string& answer,
+              std::chrono::seconds limit, std::string& output) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool answered = false;
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    pollfd ready{masterFd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) {
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(masterFd, buffer, sizeof buffer);
+    if (got <= 0) {
+      return errno == EIO || got == 0;  // every slave end is closed: the program has ended
+    }
+    output.append(buffer, size_t(got));
+    if (!answered && output.find(prompt) != std::string::npos) {
+      answered = write(masterFd, answer.data(), answer.size()) == ssize_t(answer.size());
+    }
+  }
 }
 
 int ExitStatus(int status) {
@@ -106,6 +158,22 @@ Finished RunProgram(const std::filesystem::path& program, const std::vector<std:
   WaitWithin(pid, limit, finished);
   finished.out = ReadText("run.out");
   finished.err = ReadText("run.err");
+  return finished;
+}
+
+Finished RunOnTerminal(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::string& prompt, const std::string& answer) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const pid_t pid = SpawnOnTerminal(program, args, master);
+  Finished finished;
+  if (!Converse(master, prompt, answer, kHangLimit, finished.out)) {
+    kill(pid, SIGKILL);
+  }
+  WaitWithin(pid, kHangLimit, finished);
+  close(master);
   return finished;
 }
 

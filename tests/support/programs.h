@@ -31,6 +31,12 @@ inline constexpr std::chrono::seconds kHangLimit{240};
 Finished RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                     std::chrono::seconds limit = kHangLimit);
 
+// Runs a program to its end in the working directory with a pseudo-terminal as its standard
+// input, output and error, as from a person at a terminal; answer is typed once its output holds
+// prompt. Everything it printed, and the answer as the terminal echoed it, is in out.
+Finished RunOnTerminal(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::string& prompt, const std::string& answer);
+
 // A program started in the working directory with its output going to files, while the test
 // goes on.
 class RunningProgram {

@@ -10,10 +10,11 @@
 namespace test_support {
 namespace {
 
-constexpr const char* kUserConfigVariable = "XDG_CONFIG_HOME";
 #ifdef _WIN32
+constexpr const char* kUserConfigVariable = "APPDATA";
 constexpr const char* kUserStateVariable = "LOCALAPPDATA";
 #else
+constexpr const char* kUserConfigVariable = "XDG_CONFIG_HOME";
 constexpr const char* kUserStateVariable = "XDG_STATE_HOME";
 #endif
 

@@ -7,6 +7,7 @@
 #include "cli/output/console.h"
 #include "cli/output/terminal_text.h"
 #include "cli/system/port_options.h"
+#include "cli/system/system_console.h"
 #include "platform/serial_devices.h"
 
 namespace cli {
@@ -28,6 +29,39 @@ std::vector<std::string> PortNames(const ProgramOptions& program) {
     names.push_back("COM1");
   }
   return names;
+}
+
+// Whether the user agrees to have the safe defaults made at place: asked only where a person
+// can answer, never in a script or with JSON output, which get the way to agree instead.
+bool AgreesToDefaultSettings(const std::string& place, const ProgramOptions& program) {
+  if (program.yes) {
+    return true;
+  }
+  if (program.json || !StandardInputIsTerminal() || !StandardErrorIsTerminal()) {
+    std::cerr << kProgramName << " --yes creates " << place << " with safe defaults\n";
+    return false;
+  }
+  return AskYesNo(DefaultSettingsOffer(place) + "?");
+}
+
+// setting.txt for the run; when there is none at all, the safe defaults, made where the user's
+// own file would be once the user agrees. False, after saying why, when the run can not go on.
+bool ReadProgramSettings(const ProgramOptions& program, UpgradeSettingsRecord& settings) {
+  const SettingsSearch search = FindProgramSettings(program, settings);
+  if (search.loaded) {
+    return true;
+  }
+  std::cerr << SettingsFailureText(search, InstalledSampleSettings()) << '\n';
+  const std::optional<std::string> place = DefaultSettingsPlace(search);
+  if (!place || !AgreesToDefaultSettings(*place, program)) {
+    return false;
+  }
+  if (!CreateDefaultSettings(*place) || !FindSettings({*place}, settings).loaded) {
+    Refuse("can not write " + *place);
+    return false;
+  }
+  std::cerr << "Made " << *place << " with safe defaults\n";
+  return true;
 }
 
 }  // namespace
@@ -67,9 +101,7 @@ std::optional<Boxes> ChooseBoxes(const ProgramOptions& program) {
     return std::nullopt;
   }
   Boxes boxes;
-  const SettingsSearch search = FindProgramSettings(program, boxes.settings);
-  if (!search.loaded) {
-    std::cerr << SettingsFailureText(search) << '\n';
+  if (!ReadProgramSettings(program, boxes.settings)) {
     return std::nullopt;
   }
   std::optional<std::vector<platform::PortChoice>> ports = ChoosePorts(program, boxes.settings);

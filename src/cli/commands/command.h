@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::string reportFile;
   std::string jobFile;
   std::string settingsFile;
+  bool yes = false;  // every question answered yes
 };
 
 // How a command declares its own options, whatever reads the command line.

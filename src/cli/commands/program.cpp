@@ -41,6 +41,9 @@ void AddProgramOptions(CLI::App& app, ProgramOptions& options) {
   app.add_option("--settings", options.settingsFile,
                  "the setting.txt to read (default: the working folder's, then "
                  "$XDG_CONFIG_HOME/stbflash/setting.txt); ErrorInfo.log is written beside it");
+  app.add_flag("--yes", options.yes,
+               "answer yes to every question: restore's confirmation, and making setting.txt "
+               "with safe defaults when there is none");
   app.add_option("--job", options.jobFile,
                  "take the command and its options from this job file (the README describes it)");
 }

@@ -12,7 +12,6 @@ class RestoreCommand final : public Command {
   }
   void AddOptions(CommandOptions& options) override {
     options.Required("FILE", file_, "the flash file, as dump or --backup wrote it");
-    options.Flag("--yes", confirmed_, "do not ask for confirmation");
   }
   ExitStatus Run(const ProgramOptions& program) override {
     const std::optional<Boxes> boxes = ChooseBoxes(program);
@@ -23,7 +22,7 @@ class RestoreCommand final : public Command {
     for (const platform::PortChoice& port : boxes->ports) {
       names.push_back(port.name);
     }
-    if (!confirmed_ && !ConfirmRestore(file_, names)) {
+    if (!program.yes && !ConfirmRestore(file_, names)) {
       Refuse("restore not confirmed; the box is left as it is");
       return kRefused;
     }
@@ -34,7 +33,6 @@ class RestoreCommand final : public Command {
 
  private:
   std::string file_;
-  bool confirmed_ = false;
 };
 
 }  // namespace

@@ -293,8 +293,12 @@ bool ConfirmRestore(const std::string& file, const std::vector<std::string>& por
     names += (names.empty() ? "" : ", ") + port;
   }
   const char* boxes = ports.size() == 1 ? "the box" : "each of the boxes";
-  std::cerr << "Write " << file << " over the whole flash of " << boxes << " on " << names
-            << ", its bootloader included? [y/N] " << std::flush;
+  return AskYesNo("Write " + file + " over the whole flash of " + boxes + " on " + names +
+                  ", its bootloader included?");
+}
+
+bool AskYesNo(const std::string& question) {
+  std::cerr << question << " [y/N] " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes";

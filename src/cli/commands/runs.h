@@ -42,5 +42,7 @@ ExitStatus RunDump(const Session& session, const std::string& file);
 // Asks on the terminal before a flash file is written over the boxes on these ports,
 // bootloaders included; only "y" or "yes" goes ahead.
 bool ConfirmRestore(const std::string& file, const std::vector<std::string>& ports);
+// Asks on standard error and reads the answer from standard input; only "y" or "yes" agrees.
+bool AskYesNo(const std::string& question);
 
 }  // namespace cli

@@ -53,6 +53,10 @@ bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+bool StandardInputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }

@@ -14,6 +14,8 @@ void PrepareConsole();
 
 // Whether standard error is a terminal that can redraw a line in place.
 bool StandardErrorIsTerminal();
+// Whether standard input is a terminal, where a person can answer a question.
+bool StandardInputIsTerminal();
 
 // The program's arguments as UTF-8 text, whatever the system handed to main.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);

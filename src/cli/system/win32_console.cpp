@@ -68,6 +68,11 @@ bool StandardErrorIsTerminal() {
   return terminal;
 }
 
+bool StandardInputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 std::vector<std::string> Utf8Arguments(int /*argc*/, char** /*argv*/) {
   // main's arguments are in the console's code page; the wide command line has them all.
   int count = 0;
