@@ -46,6 +46,10 @@ struct ControlEntry {
   uint32_t flags;
 };
 
+// The face that stands for the system's own dialog font: Windows and Wine resolve it to their
+// dialog font, the Qt wizard to the desktop's.
+inline constexpr const char* kShellDialogFace = "MS Shell Dlg 2";
+
 struct DialogTemplate {
   int32_t id;
   const char* caption;

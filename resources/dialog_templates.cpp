@@ -8,9 +8,11 @@ namespace {
 
 using enum ControlKind;
 
-// "System" is the face of every template: like the raster font it stands for, it comes in one
-// size, so all dialogs share their dialog units and the pages fit the frame exactly.
-constexpr const char* kDialogFace = "System";
+// One font for every template, so that the frame, its pages and the upload panel share their
+// dialog units and each page covers the frame's room above its buttons. The shell's dialog face
+// is the one that Windows and Wine both resolve to a font of their own at any size.
+constexpr const char* kDialogFace = kShellDialogFace;
+constexpr int32_t kDialogPoints = 8;
 
 // The picture beside every page, at one place so that it stands still when the page changes.
 constexpr DialogRect kSidePictureRect{4, 6, 80, 162};
@@ -56,7 +58,7 @@ constexpr std::array kChunkPageControls = {
                  Text,
                  "Untick \"Update All Chunk\", then double-click a chunk or right-click \u2192 "
                  "Open File",
-                 {90, 43, 186, 17},
+                 {90, 43, 186, 18},
                  kWrapped},
     // Five rows and more, in the room the page has above the boxes.
     ControlEntry{kChunkList, ReportList, "", {88, 62, 190, 73}, kDisabled},
@@ -91,7 +93,7 @@ constexpr std::array kUploadPanelControls = {
     ControlEntry{kUploadStep, Text, "Start uploading", {95, 57, 120, 8}, kHidden},
     ControlEntry{kUploadDone, Text, "Finished", {223, 59, 29, 8}, kHidden},
     ControlEntry{kUploadBar, ProgressBar, "Progress1", {95, 76, 120, 8}, kHidden},
-    ControlEntry{kUploadPercent, Text, "0%", {227, 76, 17, 8}, kHidden},
+    ControlEntry{kUploadPercent, Text, "0%", {227, 76, 20, 8}, kHidden},
     ControlEntry{kSaveStep, Text, "Save data ...", {95, 101, 120, 8}, kHidden},
     ControlEntry{kSaveDone, Text, "Finished", {222, 99, 30, 10}, kHidden},
     ControlEntry{kSavedPathText, Text, "", {95, 116, 184, 34}, kHidden | kWrapped},
@@ -106,18 +108,18 @@ constexpr std::array kChunkMenuItems = {
 
 }  // namespace
 
-const DialogTemplate kFrameTemplate{kFrameDialogId, "stbflash", kDialogFace, 9, 292, 194,
-                                    kFrameControls};
-const DialogTemplate kAboutTemplate{kAboutDialogId, "About stbflash", kDialogFace, 9, 235, 55,
-                                    kAboutControls};
-const DialogTemplate kPortPageTemplate{kPortPageId, "",  kDialogFace,      10,
+const DialogTemplate kFrameTemplate{
+    kFrameDialogId, "stbflash", kDialogFace, kDialogPoints, 292, 194, kFrameControls};
+const DialogTemplate kAboutTemplate{
+    kAboutDialogId, "About stbflash", kDialogFace, kDialogPoints, 235, 55, kAboutControls};
+const DialogTemplate kPortPageTemplate{kPortPageId, "",  kDialogFace,      kDialogPoints,
                                        285,         171, kPortPageControls};
-const DialogTemplate kChunkPageTemplate{kChunkPageId, "",  kDialogFace,       10,
+const DialogTemplate kChunkPageTemplate{kChunkPageId, "",  kDialogFace,       kDialogPoints,
                                         285,          171, kChunkPageControls};
-const DialogTemplate kProgressPageTemplate{kProgressPageId,      "", kDialogFace, 10, 285, 171,
-                                           kProgressPageControls};
-const DialogTemplate kUploadPanelTemplate{kUploadPanelId,      "", kDialogFace, 10, 286, 173,
-                                          kUploadPanelControls};
+const DialogTemplate kProgressPageTemplate{
+    kProgressPageId, "", kDialogFace, kDialogPoints, 285, 171, kProgressPageControls};
+const DialogTemplate kUploadPanelTemplate{
+    kUploadPanelId, "", kDialogFace, kDialogPoints, 286, 173, kUploadPanelControls};
 
 const std::span<const MenuEntry> kChunkMenu = kChunkMenuItems;
 

@@ -25,10 +25,10 @@ static void RegisterPictures() {
 
 namespace {
 
-// The face every template uses. The raster font it is named after had a single size, so the
-// point size of a template does not change it; this keeps all dialogs on the same units.
-constexpr std::string_view kSystemFace = "System";
-constexpr int kSystemFacePoints = 10;
+// The system's dialog font, which every template names, is the desktop's font here, at the size
+// the wizard has always had on Linux whatever size a template asks Windows for: every dialog
+// gets the same font and so the same units.
+constexpr int kShellFacePoints = 10;
 
 // The letters whose mean width is a font's horizontal base unit.
 constexpr const char* kAverageWidthSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -149,9 +149,9 @@ QRect ToPixels(const DialogRect& rect, BaseUnits units) {
 }
 
 QFont DialogFont(const DialogTemplate& dialog) {
-  if (std::string_view(dialog.fontFace) == kSystemFace) {
+  if (std::string_view(dialog.fontFace) == kShellDialogFace) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(kSystemFacePoints);
+    font.setPointSize(kShellFacePoints);
     return font;
   }
   return QFont(QString::fromUtf8(dialog.fontFace), dialog.pointSize);

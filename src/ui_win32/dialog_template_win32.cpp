@@ -127,7 +127,9 @@ const wchar_t* ControlClass(ControlKind kind) {
 }
 
 DWORD ControlStyle(const ControlEntry& control) {
-  DWORD style = WS_CHILD | KindStyle(control);
+  // A control leaves out what lies above it, so that the upload panel laid over the port page
+  // is not painted over by the page's own controls.
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | KindStyle(control);
   if ((control.flags & kHidden) == 0) {
     style |= WS_VISIBLE;
   }
@@ -143,7 +145,9 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialog, DWORD style,
   writer.Word(kExtendedSignature);
   writer.Dword(0);  // help id
   writer.Dword(exStyle);
-  writer.Dword(style | DS_SETFONT);
+  // The shell font: the face the table names is then the system's dialog font, which the
+  // system scales to the point size, so every template gets the same dialog units.
+  writer.Dword(style | DS_SHELLFONT);
   writer.Word(static_cast<WORD>(dialog.controls.size()));
   writer.Rect({0, 0, dialog.width, dialog.height});
   writer.Word(0);  // no menu
@@ -157,6 +161,20 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialog, DWORD style,
     WriteControl(writer, control);
   }
   return writer.Take();
+}
+
+void LowerGroupBoxes(HWND dialog, const DialogTemplate& table) {
+  std::vector<HWND> controls;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    controls.push_back(child);
+  }
+  for (size_t index = 0; index < table.controls.size() && index < controls.size(); ++index) {
+    if (table.controls[index].kind == ControlKind::GroupBox) {
+      SetWindowPos(controls[index], HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
 }
 
 void CheckInitialBoxes(HWND dialog, const DialogTemplate& table) {

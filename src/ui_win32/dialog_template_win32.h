@@ -19,5 +19,10 @@ DWORD ControlStyle(const ControlEntry& control);
 // and exStyle are the dialog's own (the font is always set from the table).
 std::vector<WORD> BuildDialogTemplate(const DialogTemplate& dialog, DWORD style, DWORD exStyle);
 
+// Puts the group boxes under every other control of the dialog, which the dialog manager made
+// in the table's order, each under the one before: a control leaves out what lies above it
+// when it paints, and must not leave out the box around it.
+void LowerGroupBoxes(HWND dialog, const DialogTemplate& table);
+
 // Ticks the check boxes the table starts ticked (a template can not say so).
 void CheckInitialBoxes(HWND dialog, const DialogTemplate& table);

@@ -58,6 +58,9 @@ void DialogWindow::CreateChild(HWND parent, DWORD exStyle) {
       CreateDialogIndirectParamW(Program(), reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), parent,
                                  Procedure, reinterpret_cast<LPARAM>(this));
   SetWindowLongPtrW(window, GWLP_ID, table_.id);
+  // The system puts the client area at the template's origin, and a client edge above and left
+  // of the parent's client area, where it is cut off: the whole window goes there instead.
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR DialogWindow::RunModal(HWND owner, DWORD style, DWORD exStyle) {
@@ -71,6 +74,7 @@ INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<DialogWindow*>(lParam);
     SetWindowLongPtrW(window, DWLP_USER, lParam);
     self->window_.store(window);
+    LowerGroupBoxes(window, self->table_);
     CheckInitialBoxes(window, self->table_);
   }
   auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));

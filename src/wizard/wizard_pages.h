@@ -85,6 +85,9 @@ class WizardMachine {
   WizardState state_ = WizardState::PortPage;
 };
 
+// The port page's first status line while a connect runs.
+inline constexpr const char* kConnectStatus = "Connect to STB, Please Wait ";
+
 // A bar's label: the position in decimal and "%".
 std::string PercentText(int32_t percent);
 // The copy of the flash taken before a download, told on the progress page's second line.

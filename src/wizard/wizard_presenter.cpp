@@ -144,7 +144,7 @@ bool WizardPresenter::Perform(WizardAction action, const JobOutcome* outcome) {
 
 void WizardPresenter::StartConnect() {
   port_.ShowOpenFailure("");
-  port_.SetStatusLine1("Connect to STB, Please Wait ");
+  port_.SetStatusLine1(kConnectStatus);
   StartJob(JobKind::Connect, {});
 }
 

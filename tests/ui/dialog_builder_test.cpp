@@ -67,7 +67,7 @@ TEST(DialogBuilder, AppliesTheStyleFlagsAndOffsetsByTheBorder) {
       ControlEntry{12, ControlKind::PushButton, "ok", {0, 30, 40, 14}, kDefaultButton},
       ControlEntry{13, ControlKind::DropDownList, "", {0, 50, 40, 80}, kNoFlags},
   };
-  const DialogTemplate dialog{1, "", "System", 10, 100, 140, kControls};
+  const DialogTemplate dialog{1, "", kShellDialogFace, 8, 100, 140, kControls};
   QWidget host;
   const DialogControls controls(dialog, host, QPoint(2, 2));
   const auto& box = controls.Get<QCheckBox>(10);

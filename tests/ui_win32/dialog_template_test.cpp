@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lineless_frame.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
@@ -59,27 +60,9 @@ const KindWindow& WindowOf(ControlKind kind) {
   throw std::logic_error("a kind of control without its window");
 }
 
-// The controls of a window in the order of their table: the dialog manager creates them in
-// template order, so the n-th child window is the table's n-th control.
-std::vector<HWND> ChildrenOf(HWND dialog) {
-  std::vector<HWND> children;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    children.push_back(child);
-  }
-  return children;
-}
-
-RECT InDialog(HWND dialog, HWND control) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 void ExpectBuiltFromTable(HWND dialog, const DialogTemplate& table) {
-  const std::vector<HWND> children = ChildrenOf(dialog);
-  ASSERT_GE(children.size(), table.controls.size()) << table.id;
+  const std::vector<HWND> children = TableControls(dialog, table);
+  ASSERT_EQ(children.size(), table.controls.size()) << table.id;
   for (size_t index = 0; index < table.controls.size(); ++index) {
     const ControlEntry& entry = table.controls[index];
     const HWND control = children[index];
@@ -96,6 +79,8 @@ void ExpectBuiltFromTable(HWND dialog, const DialogTemplate& table) {
         icon ? SS_ICON : ((entry.flags & kDefaultButton) != 0 ? BS_DEFPUSHBUTTON : kind.style);
     EXPECT_EQ(style & kind.styleMask, expectedStyle) << where;
     EXPECT_EQ(GetDlgCtrlID(control), entry.id == kNoId ? -1 : entry.id) << where;
+    // Leaves out what lies above it, such as the upload panel over the port page.
+    EXPECT_NE(style & WS_CLIPSIBLINGS, 0u) << where;
     EXPECT_EQ((style & WS_VISIBLE) == 0, (entry.flags & kHidden) != 0) << where;
     EXPECT_EQ((style & WS_DISABLED) != 0, (entry.flags & kDisabled) != 0) << where;
     if (entry.kind == ControlKind::CheckBox) {
@@ -126,21 +111,7 @@ void ExpectBuiltFromTable(HWND dialog, const DialogTemplate& table) {
   }
 }
 
-class DialogTemplateTest : public testing::Test {
- protected:
-  DialogTemplateTest() {
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                        ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    dir_.WriteFile("setting.txt", "[TRANSFER_FORMAT2]:2\n[Include_Boot]:1\n[Chunk_Masked]:\n");
-    frame_ = std::make_unique<RunningFrame>(
-        WizardFrame::Create(dialogs_, nullptr, {(dir_.Path() / "setting.txt").string()}));
-  }
-
-  test_support::TempWorkDir dir_;
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<RunningFrame> frame_;
-};
+using DialogTemplateTest = LinelessFrameTest;
 
 TEST_F(DialogTemplateTest, EveryWindowHoldsItsTableInItsOwnDialogUnits) {
   ExpectBuiltFromTable(frame_->Frame(), kFrameTemplate);

@@ -129,6 +129,47 @@ HWND RunningFrame::Control(int32_t pageId, int32_t controlId) const {
   return GetDlgItem(Page(pageId), controlId);
 }
 
+std::vector<HWND> ChildrenOf(HWND dialog) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+std::vector<HWND> TableControls(HWND dialog, const DialogTemplate& table) {
+  std::vector<HWND> boxes;
+  std::vector<HWND> others;
+  for (const HWND child : ChildrenOf(dialog)) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    wchar_t windowClass[16] = {};
+    GetClassNameW(child, windowClass, 16);
+    const bool box = _wcsicmp(windowClass, L"Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX;
+    (box ? boxes : others).push_back(child);
+  }
+  std::vector<HWND> controls;
+  size_t nextBox = 0;
+  size_t nextOther = 0;
+  for (const ControlEntry& entry : table.controls) {
+    const bool box = entry.kind == ControlKind::GroupBox;
+    const std::vector<HWND>& windows = box ? boxes : others;
+    size_t& next = box ? nextBox : nextOther;
+    if (next >= windows.size()) {
+      return {};
+    }
+    controls.push_back(windows[next++]);
+  }
+  return controls;
+}
+
+RECT InDialog(HWND dialog, HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
 std::string TextOf(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/dialog_service.h"
+#include "resources/dialog_template.h"
 #include "ui_win32/wizard_frame.h"
 
 namespace win32_test {
@@ -74,6 +75,15 @@ class RunningFrame {
   std::thread ui_;
   std::shared_ptr<std::atomic<bool>> closed_;
 };
+
+// The child windows of a window, from the top of their order to the bottom.
+std::vector<HWND> ChildrenOf(HWND dialog);
+// The controls of a dialog in the order of its table, or none when it has fewer: the dialog
+// manager creates them in that order, each under the one before, and the group boxes then go
+// under all the others.
+std::vector<HWND> TableControls(HWND dialog, const DialogTemplate& table);
+// A child's window rectangle in its dialog's client coordinates.
+RECT InDialog(HWND dialog, HWND control);
 
 // What a user sees of a control, read back through the window's messages.
 std::string TextOf(HWND window);
