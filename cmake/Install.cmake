@@ -18,8 +18,26 @@ foreach(size 16 24 32 48 64)
           DESTINATION ${icons}/${size}x${size}/apps)
 endforeach()
 
-install(FILES man/stbflash-cli.1 man/stbsim.1 man/stbimage.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manuals and the changelog are installed compressed, as man and Debian expect them. `gzip -n`
+# leaves the file's name and time out, so every build makes the same bytes.
+find_program(STBFLASH_GZIP gzip REQUIRED)
+add_custom_target(compressed_docs ALL)
+function(stbflash_install_compressed source destination)
+  get_filename_component(name ${source} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${STBFLASH_GZIP} -9nf ${copy}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  target_sources(compressed_docs PRIVATE ${copy}.gz)
+  install(FILES ${copy}.gz DESTINATION ${destination})
+endfunction()
+
+foreach(page stbflash stbflash-cli stbsim stbimage)
+  stbflash_install_compressed(man/${page}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The udev rule that lets the logged-in user open USB serial adapters, keeps ModemManager off
 # them and sets FTDI adapters' latency to 1 ms. udev reads /usr/lib/udev/rules.d and
@@ -33,5 +51,7 @@ install(FILES packaging/bash-completion/stbflash-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # A setting.txt to start from, with safe choices: the packet forms, and the bootloader never
-# offered for writing.
-install(FILES packaging/linux/setting.txt README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# offered for writing. The licences are in copyright, in the form Debian reads.
+install(FILES packaging/linux/setting.txt README.md packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+stbflash_install_compressed(packaging/debian/changelog ${CMAKE_INSTALL_DOCDIR})

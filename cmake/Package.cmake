@@ -14,13 +14,16 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME stbflash)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "write and read the flash of satellite set-top boxes over RS-232")
+# Lines of the long description stay within the 80 columns a package manager shows.
 set(CPACK_PACKAGE_DESCRIPTION
-    "stbflash rewrites the flash of a digital satellite receiver (set-top box) over an RS-232
-line by talking to its bootloader, and reads the flash back into a file: a wizard (stbflash)
-and its command-line twin for scripts and production benches (stbflash-cli), with a simulated
-box (stbsim) and an image builder (stbimage) to try them without hardware.")
+    "stbflash rewrites the flash of a digital satellite receiver (set-top box)
+over an RS-232 line by talking to its bootloader, and reads the flash back
+into a file: a wizard (stbflash) and its command-line twin for scripts and
+production benches (stbflash-cli), with a simulated box (stbsim) and an image
+builder (stbimage) to try them without hardware.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STBFLASH_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${STBFLASH_PACKAGE_HOMEPAGE}")
+# Beside the other programs that write the flash of a device through its bootloader.
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -31,10 +31,25 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Reads a help text laid out as CLI11 lays it out: unindented headings ("Options:", "Faults:",
-// "SUBCOMMANDS:"), under each, entries at one indent and their wrapped descriptions deeper. An
-// entry's first word names an option ("-h,--help", "--baud", "--no-quiet-reset{false}") or, under
-// a subcommands heading, a command. Help without headings (stbimage's) reads the same way.
+// The names an entry of a help starts with at from: its first word, and each next word while
+// the one before ends in a comma (Qt writes "-h, --help" where CLI11 writes "-h,--help").
+std::string EntryNames(const std::string& line, size_t from) {
+  size_t end = line.find_first_of(" \t", from);
+  while (end != std::string::npos && line[end - 1] == ',') {
+    const size_t next = line.find_first_not_of(" \t", end);
+    if (next == std::string::npos) {
+      break;
+    }
+    end = line.find_first_of(" \t", next);
+  }
+  return end == std::string::npos ? line.substr(from) : line.substr(from, end - from);
+}
+
+// Reads a help text laid out as CLI11 and Qt lay it out: unindented headings ("Options:",
+// "Faults:", "SUBCOMMANDS:"), under each, entries at one indent and their wrapped descriptions
+// deeper. An entry's names are an option's ("-h,--help", "-v, --version", "--baud",
+// "--no-quiet-reset{false}") or, under a subcommands heading, a command. Help without headings
+// (stbimage's) reads the same way.
 HelpItems ParseHelp(const std::string& help) {
   HelpItems items;
   std::istringstream lines(help);
@@ -59,7 +74,7 @@ HelpItems ParseHelp(const std::string& help) {
     if (indent != entryIndent) {
       continue;
     }
-    const std::string first = line.substr(indent, line.find_first_of(" \t", indent) - indent);
+    const std::string first = EntryNames(line, indent);
     if (underCommands) {
       items.commands.insert(first);
       continue;
@@ -158,6 +173,7 @@ struct ManPageCase {
 };
 
 const ManPageCase kCases[] = {
+    {"src/app/stbflash", "stbflash.1", {{"--help"}}},
     {"src/cli/stbflash-cli",
      "stbflash-cli.1",
      {{"--help"},
@@ -230,11 +246,12 @@ TEST(ManPageReading, FindsOptionsAndCommandsAndTellsLongerNamesApart) {
       "  -h,--help                   Print this help message and exit\n"
       "  --parity TEXT:{none,even}=even\n"
       "                              --wrapped text, not an option\n"
-      "  --no-quiet{false}           a flag\n\nFaults:\n  --silent  quiet\n\n"
+      "  --no-quiet{false}           a flag\n  -v, --version  Displays version information.\n"
+      "  -x,           a short option alone\n\nFaults:\n  --silent  quiet\n\n"
       "SUBCOMMANDS:\n  write                       write\n"
       "                              wrapped description\n  write-chunks  chunks\n");
   EXPECT_EQ(items.longOptions,
-            (std::set<std::string>{"--help", "--parity", "--no-quiet", "--silent"}));
+            (std::set<std::string>{"--help", "--parity", "--no-quiet", "--version", "--silent"}));
   EXPECT_EQ(items.commands, (std::set<std::string>{"write", "write-chunks"}));
 
   const std::string page = PlainText(
