@@ -1,6 +1,7 @@
 #include "cli/bench/bench_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cli {
 namespace {
@@ -140,6 +141,12 @@ std::string ExpandFilePattern(std::string pattern, std::string_view fileName, un
   ReplaceAll(pattern, "{port}", fileName);
   ReplaceAll(pattern, "{n}", std::to_string(boxNumber));
   return namedAfterPort ? AwayFromDevices(pattern) : pattern;
+}
+
+std::string Decimals(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
 }
 
 std::vector<std::string> SplitPortList(std::string_view list) {

@@ -25,6 +25,9 @@ std::string PortErrorLogName(std::string_view fileName);
 // its stem ("COM3_.bin"), so that it is a file on every system.
 std::string ExpandFilePattern(std::string pattern, std::string_view fileName, unsigned boxNumber);
 
+// value with that many decimals ("12.5").
+std::string Decimals(double value, int decimals);
+
 // A list of ports as one option gives it: "COM1,COM3,/dev/ttyUSB2" (spaces around names
 // ignored, empty names dropped).
 std::vector<std::string> SplitPortList(std::string_view list);

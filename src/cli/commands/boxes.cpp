@@ -127,14 +127,14 @@ bool PatternFits(const std::string& option, const std::string& pattern, const Bo
 
 ExitStatus RunOnBoxes(const Boxes& boxes, const ProgramOptions& program, const std::string& command,
                       const PortJob& job) {
-  BenchOptions options{program.json, program.wait, std::nullopt, std::nullopt};
+  BenchOptions options{program.wait, std::nullopt, std::nullopt, {}};
   if (program.count != 0) {
     options.count = program.count;
   }
   if (!program.reportFile.empty()) {
     options.reportPath = program.reportFile;
   }
-  return RunBench(boxes.ports, boxes.settings, command, job, options);
+  return RunBenchOnTerminal(boxes.ports, boxes.settings, command, job, options, program.json);
 }
 
 void WriteSafeguards::AddTo(CommandOptions& options) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/bench/bench.h"
+#include "cli/bench/terminal_bench.h"
 #include "cli/commands/command.h"
 #include "cli/commands/runs.h"
 #include "image/settings.h"

@@ -12,7 +12,6 @@
 #include "cli/output/job_report.h"
 #include "cli/output/json.h"
 #include "cli/output/terminal_text.h"
-#include "cli/system/system_console.h"
 #include "image/choose_chunk.h"
 #include "image/settings.h"
 #include "image/sha256.h"
@@ -38,8 +37,8 @@ void NoteBox(Reporter& reporter, const TargetInfo& info) {
 // The session's line, port and stop token for a job that reports to events.
 WorkerFrame FrameFor(const Session& session, JobEvents& events, UpgradeJob job = {},
                      ChunkChoice choice = {}) {
-  WorkerFrame frame{session.line,     events,         session.port,
-                    InterruptToken(), std::move(job), std::move(choice)};
+  WorkerFrame frame{session.line, events,         session.port,
+                    session.stop, std::move(job), std::move(choice)};
   frame.journal = session.journal;
   return frame;
 }
@@ -50,7 +49,7 @@ std::optional<UpgradeJob> Connect(const Session& session) {
   session.reporter.Line("Connect to STB, Please Wait");
   JobReport report(session.reporter, session.port.name, ReportedJob::Connect);
   WorkerFrame frame = FrameFor(session, report);
-  if (!ConnectWorker(frame) || Interrupted()) {
+  if (!ConnectWorker(frame) || session.stop.stop_requested()) {
     return std::nullopt;
   }
   NoteBox(session.reporter, frame.job.targetInfo);
@@ -274,7 +273,7 @@ ExitStatus RunDump(const Session& session, const std::string& file) {
   JobReport report(session.reporter, session.port.name, ReportedJob::Upload);
   WorkerFrame frame = FrameFor(session, report);
   if (!UploadWorker(frame, file)) {
-    if (Interrupted()) {
+    if (session.stop.stop_requested()) {
       Complain(session.reporter, "upload cancelled; " + file + " is left as it was");
     }
     return kFailed;

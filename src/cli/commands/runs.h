@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Session {
   const std::optional<WriteJournal>& journal;  // where unfinished writes are remembered
   const UpgradeSettingsRecord& settings;
   Reporter& reporter;
+  std::stop_token stop;  // the run's end: the job stops at its next check
 };
 
 // What a write does besides writing, when asked.
