@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include "platform/termios2_speed.h"
+#include "platform/termios_line.h"
 
 namespace sim {
 namespace {
@@ -44,6 +48,17 @@ void DrainEvents(int watch) {
   alignas(inotify_event) char events[kReadChunk];
   while (read(watch, events, sizeof events) > 0) {
   }
+}
+
+// The rate and parity the host set its side to, which the master reads as the slave's; nothing
+// when they can not be read.
+std::optional<platform::LineSettings> HostLine(int master) {
+  termios line{};
+  platform::StoredSpeeds speeds;
+  if (tcgetattr(master, &line) != 0 || platform::ReadStoredSpeeds(master, speeds) != 0) {
+    return std::nullopt;
+  }
+  return platform::LineSettings{.baudRate = speeds.output, .parity = platform::ParityOf(line)};
 }
 
 struct TimedByte {
@@ -132,6 +147,9 @@ bool Session::ReadHostBytes() {
 void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
   if (options_.onHostBytes) {
     options_.onHostBytes(bytes);
+  }
+  if (const std::optional<platform::LineSettings> host = HostLine(master_)) {
+    box_.HostLineIs(*host);
   }
   for (const uint8_t& byte : bytes) {
     const int64_t dueNs = line_.HostByteDue(readNs);
