@@ -355,9 +355,10 @@ void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& a
   }
 }
 
-void Bootloader::HostLineIs(const platform::LineSettings& host) {
+bool Bootloader::HostLineIs(const platform::LineSettings& host) {
   const std::optional<platform::LineSettings>& own = state_->config.line;
   state_->lineMismatch = own && (own->baudRate != host.baudRate || own->parity != host.parity);
+  return !state_->lineMismatch;
 }
 
 void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,

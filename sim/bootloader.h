@@ -119,8 +119,8 @@ class Bootloader {
   // The rate and parity the host's port is set to from now on. While they are not the box's
   // own (Config::line), every byte each way arrives as something else, as a serial port at
   // other settings makes of it: never the byte that was sent and never a line end, so the box
-  // takes no command and the host sees no echo.
-  void HostLineIs(const platform::LineSettings& host);
+  // takes no command and the host sees no echo. Returns whether the box understands the host.
+  bool HostLineIs(const platform::LineSettings& host);
 
   // The host closed its port. A box whose power was lost mid-burn is on again by then (whoever
   // gives up on a dead box power-cycles it before trying again): a new session at its prompt,

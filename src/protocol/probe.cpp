@@ -155,7 +155,8 @@ bool AnswersQuickly(Link& link, int32_t budget) {
   if (sent != RC_SUCCESS) {
     return false;
   }
-  ComWriteByte(link.Port(), '\r');
+  // Its echo is waited for: a port closed at once may drop the carriage return unsent.
+  SendCommand(link, "\r", budget);
   return true;
 }
 

@@ -25,7 +25,7 @@ void AddProgramOptions(CLI::App& app, ProgramOptions& options) {
                  "bit rate: one of the wizard's (110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
                  "19200, 38400, 56000, 57600, 115200), any other rate the adapter takes, or auto "
                  "to find the rate and parity the box answers on (--parity is then not used)")
-      ->check(BitRateValidator())
+      ->transform(BitRateValidator())
       ->capture_default_str();
   app.add_option("--parity", options.parity, "none, even, odd, mark or space")
       ->check(ParityValidator())
