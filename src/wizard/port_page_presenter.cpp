@@ -54,7 +54,8 @@ void PortPagePresenter::OnPortChosen(int32_t position) {
 }
 
 void PortPagePresenter::OnRateChosen(int32_t position) {
-  if (Within(position, BaudRates.size() + 1)) {
+  // The rates, then "Auto".
+  if (Within(position, static_cast<size_t>(kAutoRateItem) + 1)) {
     rate_ = position;
   }
 }
