@@ -26,6 +26,12 @@ constexpr uint32_t kNoCrc = 0x4E435243;  // "NCRC"
 
 // Every chunk CRC of the flash information made wrong, as a box whose table has gone stale
 // reports them; a chunk without a CRC keeps its marker.
+// A byte as it arrives at a serial port set to another rate or parity than the sender's: the
+// top bit set and the others flipped, so never the byte sent, never a carriage return.
+uint8_t Spoilt(uint8_t byte) {
+  return static_cast<uint8_t>(0x80 | (~byte & 0x7F));
+}
+
 void SpoilReportedCrcs(wire::Bytes& block) {
   for (size_t at = kEntriesAt + kCrcAtInEntry; at + 4 <= block.size(); at += kEntrySize) {
     const uint32_t crc = uint32_t{block[at]} << 24 | uint32_t{block[at + 1]} << 16 |
@@ -120,6 +126,8 @@ struct Bootloader::State {
   TransferReceiver transfer;
   DumpSender dump;
   std::optional<uint64_t> quietSinceUs;
+  // The host's port is at other settings than the box's (Config::line).
+  bool lineMismatch = false;
 };
 
 void Bootloader::State::Take(uint8_t byte, wire::Bytes& answer) {
@@ -336,9 +344,21 @@ Bootloader::Bootloader(std::vector<uint8_t> flash, Config config) {
 }
 
 void Bootloader::Receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& answer) {
+  const size_t answered = answer.size();
+  const bool spoilt = state_->lineMismatch;
   for (const uint8_t byte : bytes) {
-    state_->Take(byte, answer);
+    state_->Take(spoilt ? Spoilt(byte) : byte, answer);
   }
+  if (spoilt) {
+    std::transform(answer.begin() + static_cast<std::ptrdiff_t>(answered), answer.end(),
+                   answer.begin() + static_cast<std::ptrdiff_t>(answered), Spoilt);
+  }
+}
+
+bool Bootloader::HostLineIs(const platform::LineSettings& host) {
+  const std::optional<platform::LineSettings>& own = state_->config.line;
+  state_->lineMismatch = own && (own->baudRate != host.baudRate || own->parity != host.parity);
+  return !state_->lineMismatch;
 }
 
 void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,
@@ -382,6 +402,7 @@ const std::vector<std::string>& Bootloader::Commands() const {
 
 void VirtualTarget::OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) {
   std::vector<uint8_t> answer;
+  box_.HostLineIs(line.OpenedSettings());
   box_.ReceiveAt(line.NowUs(), bytes, answer);
   if (!answer.empty()) {
     line.Answer(answer);

@@ -50,6 +50,9 @@ struct Config {
   // A host pause longer than Bootloader::kQuietResetUs returns the box to its prompt. Off, a
   // stall of either process on a loaded machine can never look like a host that gave up.
   bool quietReset = true;
+  // The rate and parity the box's port stands at (stop bits aside); none: a host at any
+  // settings reaches it. See Bootloader::HostLineIs.
+  std::optional<platform::LineSettings> line{};
   Faults faults;
 };
 
@@ -113,6 +116,12 @@ class Bootloader {
   // The box's answer is on the line until atUs (same clock): the host, which waits for all of
   // it, pauses only from then on.
   void AnswerLeavesAt(uint64_t atUs);
+  // The rate and parity the host's port is set to from now on. While they are not the box's
+  // own (Config::line), every byte each way arrives as something else, as a serial port at
+  // other settings makes of it: never the byte that was sent and never a line end, so the box
+  // takes no command and the host sees no echo. Returns whether the box understands the host.
+  bool HostLineIs(const platform::LineSettings& host);
+
   // The host closed its port. A box whose power was lost mid-burn is on again by then (whoever
   // gives up on a dead box power-cycles it before trying again): a new session at its prompt,
   // with the flash as the cut burn left it. Any other box does not notice.
@@ -135,6 +144,7 @@ class Bootloader {
 // Plugs a Bootloader into a virtual line: the box answers at once, and sees the line's virtual
 // time, so the host's pauses reset a half-finished exchange as on a real line, and the host's
 // closes of the port.
+// The settings the host opened the line with reach the box (Bootloader::HostLineIs).
 class VirtualTarget final : public platform::TargetModel {
  public:
   explicit VirtualTarget(Bootloader& box) : box_(box) {}

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include "platform/termios2_speed.h"
+#include "platform/termios_line.h"
 
 namespace sim {
 namespace {
@@ -46,6 +50,17 @@ void DrainEvents(int watch) {
   }
 }
 
+// The rate and parity the host set its side to, which the master reads as the slave's; nothing
+// when they can not be read.
+std::optional<platform::LineSettings> HostLine(int master) {
+  termios line{};
+  platform::StoredSpeeds speeds;
+  if (tcgetattr(master, &line) != 0 || platform::ReadStoredSpeeds(master, speeds) != 0) {
+    return std::nullopt;
+  }
+  return platform::LineSettings{.baudRate = speeds.output, .parity = platform::ParityOf(line)};
+}
+
 struct TimedByte {
   uint8_t value;
   int64_t dueNs;
@@ -60,13 +75,16 @@ struct TimedByte {
 // for every byte, and the server wakes only to hand answers over.
 class PacedLine {
  public:
-  explicit PacedLine(uint32_t baudRate)
-      : byteNs_(baudRate == 0 ? 0 : kBitsPerByte * kNsPerSecond / baudRate) {}
+  explicit PacedLine(uint32_t baudRate) : byteNs_(ByteNs(baudRate)) {}
 
-  int64_t HostByteDue(int64_t handedOverNs) { return Next(handedOverNs, hostFreeNs_); }
-  void FromBox(std::span<const uint8_t> bytes, int64_t sinceNs) {
+  // hostRate: 0 when the bytes take the line's own time; otherwise the rate of a host that the
+  // box does not understand, at which its spoilt bytes cross both ways.
+  int64_t HostByteDue(int64_t handedOverNs, uint32_t hostRate) {
+    return Next(handedOverNs, hostFreeNs_, ByteNsAt(hostRate));
+  }
+  void FromBox(std::span<const uint8_t> bytes, int64_t sinceNs, uint32_t hostRate) {
     for (const uint8_t value : bytes) {
-      toHost_.push_back({value, Next(sinceNs, boxFreeNs_)});
+      toHost_.push_back({value, Next(sinceNs, boxFreeNs_, ByteNsAt(hostRate))});
     }
   }
   // When the box's last byte so far is due at the host.
@@ -75,8 +93,14 @@ class PacedLine {
   const std::deque<TimedByte>& ToHost() const { return toHost_; }
 
  private:
-  int64_t Next(int64_t startNs, int64_t& freeNs) const {
-    freeNs = std::max(freeNs, startNs) + byteNs_;
+  static int64_t ByteNs(uint32_t baudRate) {
+    return baudRate == 0 ? 0 : kBitsPerByte * kNsPerSecond / baudRate;
+  }
+  int64_t ByteNsAt(uint32_t hostRate) const {
+    return byteNs_ == 0 || hostRate == 0 ? byteNs_ : ByteNs(hostRate);
+  }
+  static int64_t Next(int64_t startNs, int64_t& freeNs, int64_t byteNs) {
+    freeNs = std::max(freeNs, startNs) + byteNs;
     return freeNs;
   }
 
@@ -133,11 +157,17 @@ void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
   if (options_.onHostBytes) {
     options_.onHostBytes(bytes);
   }
+  // A host the box does not understand is paced at its own rate, not at the box's.
+  uint32_t hostRate = 0;
+  if (const std::optional<platform::LineSettings> host = HostLine(master_);
+      host && !box_.HostLineIs(*host)) {
+    hostRate = host->baudRate;
+  }
   for (const uint8_t& byte : bytes) {
-    const int64_t dueNs = line_.HostByteDue(readNs);
+    const int64_t dueNs = line_.HostByteDue(readNs, hostRate);
     answer_.clear();
     box_.ReceiveAt(static_cast<uint64_t>(dueNs / 1000), std::span(&byte, 1), answer_);
-    line_.FromBox(answer_, dueNs);
+    line_.FromBox(answer_, dueNs, hostRate);
     if (!answer_.empty()) {
       box_.AnswerLeavesAt(static_cast<uint64_t>(line_.BoxFreeNs() / 1000));
     }

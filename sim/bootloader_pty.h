@@ -18,7 +18,8 @@ struct PtyOptions {
   // 0: bytes pass as fast as the pseudo-terminal carries them. Otherwise the line carries
   // 11 bits a byte (8E1): a host byte counts as received only once its time on the line has
   // passed (the box's answer to it leaves no earlier than that), and the box's bytes leave no
-  // faster than the rate.
+  // faster than the rate. Between a box that stands at one line (Config::line) and a host at
+  // other settings, the spoilt bytes cross at the host's rate.
   uint32_t baudRate = 0;
   // Called with each command line the box accepts, as it accepts it.
   std::function<void(const std::string&)> onCommand;

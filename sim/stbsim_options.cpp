@@ -1,6 +1,10 @@
 #include "cli11.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
 #include <fstream>
+#include <limits>
 
 #include "sim/stbsim.h"
 #include "version.h"
@@ -73,6 +77,43 @@ void AddFaultOptions(CLI::App& app, sim::Faults& faults) {
       ->group(group);
 }
 
+// "RATE:PARITY" as --box-line takes it (9600:odd); nothing when it is not.
+std::optional<platform::LineSettings> BoxLine(const std::string& text) {
+  constexpr std::array<const char*, 5> kParities = {"none", "odd", "even", "mark", "space"};
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || text.find_first_not_of("0123456789") != colon) {
+    return std::nullopt;
+  }
+  const std::string parity = text.substr(colon + 1);
+  const auto code = std::find(kParities.begin(), kParities.end(), parity);
+  unsigned long rate = 0;
+  try {
+    rate = std::stoul(text.substr(0, colon));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (code == kParities.end() || rate == 0 || rate > std::numeric_limits<uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return platform::LineSettings{.baudRate = static_cast<uint32_t>(rate),
+                                .parity = static_cast<uint32_t>(code - kParities.begin())};
+}
+
+// --box-line: the rate and parity the box's port stands at.
+void AddBoxLineOption(CLI::App& app, std::optional<platform::LineSettings>& line) {
+  app.add_option_function<std::string>(
+         "--box-line", [&line](const std::string& text) { line = BoxLine(text); },
+         "Stand at this rate and parity (RATE:PARITY, such as 9600:odd; parity none, even, odd, "
+         "mark or space): bytes from a host set otherwise, and the answers to it, arrive "
+         "spoilt (default: any host is understood)")
+      ->type_name("RATE:PARITY")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return BoxLine(text) ? std::string() : "'" + text + "' is not RATE:PARITY";
+          },
+          ""));
+}
+
 unsigned TypeForSize(size_t size) {
   if (size <= sim::FlashSizeForType(kType512KiB)) {
     return kType512KiB;
@@ -113,6 +154,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                "Announce the version before the flash information");
   app.add_option("--baud", options.baudRate,
                  "Pace the line at this rate, 11 bits a byte (default: unpaced)");
+  AddBoxLineOption(app, config.line);
   app.add_flag("--no-quiet-reset{false}", config.quietReset,
                "Never return to the prompt after a host pause");
   app.add_option("--burn-reports", config.burnReports, "'B' reports per burn")

@@ -11,6 +11,9 @@ struct PortChoice {
   std::string name;    // as the user knows it: "COM3", or the device path given for it
   std::string device;  // what the operating system opens
   LineSettings line;
+  // Auto rate: the job first finds the rate and parity the box answers on, and opens the port
+  // with those; line's rate and parity are not used then.
+  bool autoRate = false;
 };
 
 }  // namespace platform

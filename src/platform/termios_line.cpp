@@ -74,6 +74,17 @@ termios BuildLineTermios(const termios& base, const LineSettings& settings) {
   return line;
 }
 
+uint32_t ParityOf(const termios& line) {
+  if ((line.c_iflag & INPCK) == 0) {
+    return 0;
+  }
+  const bool odd = (line.c_cflag & PARODD) != 0;
+  if ((line.c_cflag & CMSPAR) != 0) {
+    return odd ? 3 : 4;
+  }
+  return odd ? 1 : 2;
+}
+
 bool LineTermiosApplied(const termios& wanted, const termios& actual, tcflag_t mayDiffer) {
   const tcflag_t compared = ~(kSpeedBits | mayDiffer);
   return wanted.c_iflag == actual.c_iflag && wanted.c_oflag == actual.c_oflag &&

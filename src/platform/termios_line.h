@@ -29,6 +29,11 @@ std::optional<speed_t> StandardSpeed(uint32_t baudRate);
 // `base` stay, and the input always follows the output.
 termios BuildLineTermios(const termios& base, const LineSettings& settings);
 
+// The parity code of a line BuildLineTermios made, as a device holds it. Parity is on when
+// INPCK is, since a pseudo-terminal drops PARENB; PARODD and CMSPAR, which it keeps, tell
+// which parity.
+uint32_t ParityOf(const termios& line);
+
 // Whether the device holds what was asked: the same mode flags, VMIN and VTIME, leaving out
 // the speed bits and the c_cflag bits in `mayDiffer`.
 bool LineTermiosApplied(const termios& wanted, const termios& actual, tcflag_t mayDiffer);

@@ -143,6 +143,23 @@ bool AnswersEchoTest(Link& link) {
   return SendCommand(link, kTestPattern, kEchoBudget) == RC_SUCCESS;
 }
 
+bool AnswersQuickly(Link& link, int32_t budget) {
+  ComFlush(link.Port());
+  const int32_t sent = SendCommand(link, kProbeCommand.substr(0, kQuickProbeBytes), budget);
+  if (sent == RC_ECHO_MISMATCH) {
+    // A box at other settings may send more than one wrong byte for each byte it got: what it
+    // still sends is dropped here, where it can not be taken for the next try's echo.
+    link.Sleep(static_cast<uint32_t>(budget));
+    ComFlush(link.Port());
+  }
+  if (sent != RC_SUCCESS) {
+    return false;
+  }
+  // Its echo is waited for: a port closed at once may drop the carriage return unsent.
+  SendCommand(link, "\r", budget);
+  return true;
+}
+
 int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck& cancel) {
   ComFlush(link.Port());
   for (int32_t attempt = 0; attempt < kProbeTries; ++attempt) {

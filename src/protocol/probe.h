@@ -15,6 +15,17 @@ int32_t ComTest(Link& link, const ProgressCallback& progress, const CancelCheck&
 // Records nothing, so that a bench may keep asking while no box is there.
 bool AnswersEchoTest(Link& link);
 
+// The first bytes of the probe's command that a quick try sends; see AnswersQuickly.
+inline constexpr int32_t kQuickProbeBytes = 3;
+// A quick try on the open port, for finding the rate and parity a box answers on: the first
+// kQuickProbeBytes bytes of the probe's command ("com"), each of which must come back exactly
+// within budget polls. After an answer a carriage return follows (and its echo is waited for),
+// so that the box drops the partial line; after a wrong echo, what else comes within budget
+// polls is dropped. "c" and "o"
+// have an even number of one bits and "m" an odd number, so a box at another parity spoils at
+// least one of them on a line that checks parity. No pause before it and nothing recorded.
+bool AnswersQuickly(Link& link, int32_t budget);
+
 // Sends "version -r\r" and reads the flash information into info; a version the box announces
 // becomes the link's. Returns RC_SUCCESS, RC_SEND_COMMAND_ERROR, RC_READ_TIMEOUT or
 // RC_READ_DATA_ERROR.

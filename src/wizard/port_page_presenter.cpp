@@ -21,6 +21,7 @@ void PortPagePresenter::Start() {
   for (const uint32_t rate : BaudRates) {
     rates.push_back(std::to_string(rate));
   }
+  rates.emplace_back(kAutoRateText);
   view_.ShowList(LineList::Rate, rates, rate_);
   view_.ShowList(LineList::Parity, {ParityNames.begin(), ParityNames.end()}, parity_);
   RefreshPorts();
@@ -53,7 +54,8 @@ void PortPagePresenter::OnPortChosen(int32_t position) {
 }
 
 void PortPagePresenter::OnRateChosen(int32_t position) {
-  if (Within(position, BaudRates.size())) {
+  // The rates, then "Auto".
+  if (Within(position, static_cast<size_t>(kAutoRateItem) + 1)) {
     rate_ = position;
   }
 }

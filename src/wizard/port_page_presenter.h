@@ -24,7 +24,8 @@ class PortPagePresenter {
   PortPagePresenter(PortPageView& view, const UpgradeSettingsRecord& settings,
                     PortLister listPorts = nullptr);
 
-  // Fills the lists (COM1, 115200, "Even" chosen) and empties the status lines.
+  // Fills the lists (COM1, 115200, "Even" chosen; the rates end with "Auto") and empties the
+  // status lines.
   void Start();
   void OnPortChosen(int32_t position);
   void OnRateChosen(int32_t position);
@@ -34,7 +35,7 @@ class PortPagePresenter {
   void RefreshPorts();
   void ListPortsWith(PortLister listPorts);
 
-  // The port, rate and parity the lists show, with one stop bit.
+  // The port, rate and parity the lists show, with one stop bit (or auto rate).
   platform::PortChoice Choice() const;
 
   // Empties both status lines and the open failure, and enables "Dump".

@@ -142,10 +142,13 @@ std::optional<MessageBoxText> SelectionProblem(bool updateAllChunks, const std::
 
 platform::PortChoice ListedPortChoice(const std::vector<PortListItem>& ports, int32_t portItem,
                                       int32_t baudItem, int32_t parityItem) {
-  const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(baudItem)],
+  const bool autoRate = baudItem == kAutoRateItem;
+  // Auto rate opens the port with the settings it finds; until then the default rate stands.
+  const int32_t rateItem = autoRate ? kFirstBaudItem : baudItem;
+  const platform::LineSettings line{.baudRate = BaudRates[static_cast<size_t>(rateItem)],
                                     .parity = ParityCodes[static_cast<size_t>(parityItem)]};
   const PortListItem& port = ports[static_cast<size_t>(portItem)];
-  return {port.name, port.device, line};
+  return {port.name, port.device, line, autoRate};
 }
 
 bool IsStepMark(UploadStep step) {

@@ -121,11 +121,16 @@ inline constexpr std::array<uint32_t, 13> BaudRates = {
 // The parity list's items and the serial parity code each stands for.
 inline constexpr std::array<const char*, 5> ParityNames = {"None", "Even", "Odd", "Mark", "Space"};
 inline constexpr std::array<uint32_t, 5> ParityCodes = {0, 2, 1, 3, 4};
+// The baud-rate list's item after the rates: the job finds the rate and parity the box answers
+// on (auto rate).
+inline constexpr const char* kAutoRateText = "Auto";
+inline constexpr auto kAutoRateItem = static_cast<int32_t>(BaudRates.size());
 // What the port page's lists open with: COM1, 115200, "Even".
 inline constexpr int32_t kFirstBaudItem = 12;
 inline constexpr int32_t kFirstParityItem = 1;
 
-// The port a job opens for the lists' positions (each inside its list), with one stop bit.
+// The port a job opens for the lists' positions (each inside its list), with one stop bit; with
+// "Auto" the job finds the rate and parity.
 platform::PortChoice ListedPortChoice(const std::vector<PortListItem>& ports, int32_t portItem,
                                       int32_t baudItem, int32_t parityItem);
 

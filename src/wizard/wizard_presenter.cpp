@@ -4,6 +4,7 @@
 
 #include "resources/dialog_templates.h"
 #include "wizard/ui_job_events.h"
+#include "workflow/auto_rate.h"
 #include "workflow/connect_worker.h"
 #include "workflow/download_worker.h"
 #include "workflow/job_line.h"
@@ -198,6 +199,8 @@ void WizardPresenter::OnJobEvent(JobKind kind, const JobEvent& event) {
     ShowConnectStep(step->step);
   } else if (const auto* progress = std::get_if<PhaseProgress>(&event)) {
     progress_.ShowProgress(progress->phase, progress->percent);
+  } else if (const auto* found = std::get_if<LineFound>(&event)) {
+    port_.SetStatusLine1(LineFoundText(found->line));
   } else if (const auto* notice = std::get_if<Notice>(&event)) {
     dialogs_.ShowMessage(notice->message);
   } else if (const auto* outcome = std::get_if<JobOutcome>(&event)) {

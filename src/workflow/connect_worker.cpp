@@ -37,7 +37,7 @@ bool ConnectWorker(WorkerFrame& frame) {
   }
   const Outcome probe = OpenAndProbe(frame);
   if (probe == Outcome::ProbeFailed) {
-    RefuseRecorded(link, frame.events);
+    Refuse(frame.events, FailureMessage(frame, MessageIcon::Warning));
   }
   if (probe != Outcome::Succeeded) {
     return ReportOutcome(frame, turn, probe);

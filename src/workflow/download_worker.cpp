@@ -88,7 +88,7 @@ bool ReportFailure(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
 
 // The outcome comes first, then the recorded failure that explains it.
 bool ReportFailureThenExplain(WorkerFrame& frame, Link::Turn& turn, Outcome outcome) {
-  const MessageBoxText failure = RecordedFailure(*frame.link, MessageIcon::Warning);
+  const MessageBoxText failure = FailureMessage(frame, MessageIcon::Warning);
   ReportFailure(frame, turn, outcome);
   frame.events.Report(Notice{failure});
   return false;

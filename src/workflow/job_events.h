@@ -41,6 +41,10 @@ struct PhaseProgress {
   Phase phase;
   int32_t percent;
 };
+// Auto rate found the box: the job goes on at this rate and parity.
+struct LineFound {
+  platform::LineSettings line;
+};
 // A message the user must have read (and closed) before the job goes on.
 struct Notice {
   MessageBoxText message;
@@ -75,7 +79,8 @@ struct JobOutcome {
   bool Succeeded() const { return outcome == Outcome::Succeeded; }
 };
 
-using JobEvent = std::variant<ProbeTry, StepBegun, StepFinished, PhaseProgress, Notice, JobOutcome>;
+using JobEvent =
+    std::variant<ProbeTry, StepBegun, StepFinished, PhaseProgress, LineFound, Notice, JobOutcome>;
 
 // Where a job reports its events, on the job's own thread, in the order they happen. A Notice
 // returns once the user has read it; everything else returns at once or soon.

@@ -4,6 +4,7 @@
 
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
+#include "workflow/auto_rate.h"
 
 std::shared_ptr<Link> MakeJobLine(const UpgradeSettingsRecord& settings,
                                   const std::string& errorLogName) {
@@ -62,6 +63,9 @@ LineTraffic Traffic(Link& link) {
 
 bool BoxAnswers(Link& link, const platform::PortChoice& port) {
   const Link::Turn turn = link.TakeTurn();
+  if (port.autoRate) {
+    return FindBoxLine(link, port, {}).result == LineSearchResult::Found;
+  }
   if (!ComOpen(link.Port(), port)) {
     return false;
   }

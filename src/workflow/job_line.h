@@ -48,5 +48,6 @@ struct LineTraffic {
 LineTraffic Traffic(Link& link);
 
 // Whether a bootloader answers on the port now: opens it, tries the connect's echo test once and
-// closes it again, recording nothing. Takes the line's turn for that while.
+// closes it again, recording nothing (with auto rate: whether a search finds it). Takes the
+// line's turn for that while.
 bool BoxAnswers(Link& link, const platform::PortChoice& port);

@@ -9,6 +9,7 @@
 #include "protocol/commands.h"
 #include "protocol/probe.h"
 #include "serial/serial_port.h"
+#include "workflow/auto_rate.h"
 #include "workflow/job_line.h"
 
 void EndJob(Link& link, JobEnding ending, Link::Turn& turn) {
@@ -30,6 +31,9 @@ bool BeginJob(WorkerFrame& frame, Link::Turn& turn) {
 Outcome OpenAndProbe(WorkerFrame& frame) {
   Link& link = *frame.link;
   frame.events.Report(StepBegun{JobStep::OpenPort});
+  if (const Outcome line = FindLine(frame); line != Outcome::Succeeded) {
+    return line;
+  }
   if (!ComOpen(link.Port(), frame.port)) {
     return Outcome::PortNotOpened;
   }
@@ -40,6 +44,40 @@ Outcome OpenAndProbe(WorkerFrame& frame) {
   }
   frame.events.Report(StepFinished{JobStep::Probe});
   return Outcome::Succeeded;
+}
+
+Outcome FindLine(WorkerFrame& frame) {
+  if (!frame.port.autoRate) {
+    return Outcome::Succeeded;
+  }
+  ErrorLog& errors = frame.link->Errors();
+  LineSearch search = FindBoxLine(*frame.link, frame.port, frame.stop);
+  switch (search.result) {
+    case LineSearchResult::Found:
+      frame.port.line = search.line;
+      frame.port.autoRate = false;
+      frame.events.Report(LineFound{search.line});
+      return Outcome::Succeeded;
+    case LineSearchResult::PortNotOpened:
+      return Outcome::PortNotOpened;
+    case LineSearchResult::Cancelled:
+      errors.RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
+      return Outcome::ProbeFailed;
+    case LineSearchResult::NoneAnswered:
+      break;
+  }
+  errors.RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED,
+                     "No box answered at any rate");
+  frame.unansweredLines = std::move(search.tried);
+  return Outcome::ProbeFailed;
+}
+
+MessageBoxText FailureMessage(WorkerFrame& frame, MessageIcon icon) {
+  MessageBoxText failure = RecordedFailure(*frame.link, icon);
+  if (!frame.unansweredLines.empty()) {
+    failure.text = NoLineAnsweredText(frame.unansweredLines);
+  }
+  return failure;
 }
 
 MessageBoxText RecordedFailure(Link& link, MessageIcon icon) {

@@ -31,8 +31,19 @@ bool BeginJob(WorkerFrame& frame, Link::Turn& turn);
 
 // Opens the port and runs the probe with its tries reported: Succeeded when the bootloader
 // answered; PortNotOpened; ProbeFailed with its failure recorded on the line, for the job to tell
-// when it will.
+// when it will (ProbeFailure). With auto rate the line is found first (FindLine).
 Outcome OpenAndProbe(WorkerFrame& frame);
+
+// With auto rate, finds the rate and parity the box answers on, reports them and makes them the
+// frame's port's, so that the job goes on as if the user had chosen them. Succeeded then, and
+// at once without auto rate; PortNotOpened; ProbeFailed recorded as the probe records its own
+// failures: a stop as the user's cancel, nothing found as no target connected (the settings
+// tried kept in the frame).
+Outcome FindLine(WorkerFrame& frame);
+
+// Why the frame's job failed, as the user is told: the line's recorded failure (taken, as
+// RecordedFailure takes it), or when auto rate found no box, the settings it tried.
+MessageBoxText FailureMessage(WorkerFrame& frame, MessageIcon icon);
 
 // How a job leaves its line.
 enum class JobEnding {

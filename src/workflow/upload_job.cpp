@@ -32,7 +32,7 @@ bool Fail(WorkerFrame& frame, Outcome& outcome, Outcome failure,
 }
 
 bool FailRecorded(WorkerFrame& frame, Outcome& outcome, Outcome failure) {
-  return Fail(frame, outcome, failure, RecordedFailure(*frame.link, MessageIcon::None));
+  return Fail(frame, outcome, failure, FailureMessage(frame, MessageIcon::None));
 }
 
 // The port's failure to open, in the box's words first, then where and why.
@@ -86,7 +86,12 @@ bool OpenAndProbeQuietly(WorkerFrame& frame, Outcome& outcome) {
   if (frame.stop.stop_requested()) {
     return false;
   }
-  if (!ComOpen(link.Port(), frame.port)) {
+  const Outcome line = FindLine(frame);
+  if (line == Outcome::ProbeFailed) {
+    return frame.stop.stop_requested() ? Fail(frame, outcome, Outcome::Cancelled, std::nullopt)
+                                       : FailRecorded(frame, outcome, Outcome::ProbeFailed);
+  }
+  if (line == Outcome::PortNotOpened || !ComOpen(link.Port(), frame.port)) {
     return Fail(frame, outcome, Outcome::PortNotOpened, PortNotOpenedMessage(frame));
   }
   frame.events.Report(StepFinished{JobStep::OpenPort});

@@ -33,6 +33,8 @@ struct WorkerFrame {
   std::vector<WrittenBlock> written{};
   // Why a file the job wrote (an upload's, a backup) could not be written, as the system put it.
   std::string fileProblem{};
+  // The settings an auto-rate search tried when no box answered on any of them.
+  std::vector<platform::LineSettings> unansweredLines{};
   // Where writes that did not finish are remembered; none: nowhere (they are then not guarded).
   std::optional<WriteJournal> journal{};
 };

@@ -48,6 +48,9 @@ TEST(CommandLineTest, EveryBadCommandLineIsRefusedWithStatus2InOneLine) {
       {{"--baud", "fast", "info"}, "--baud: 'fast' is not a bit rate"},
       {{"--baud", "-9600", "info"}, "--baud: '-9600' is not a bit rate"},
       {{"--baud", "4294967296", "info"}, "--baud: '4294967296' is not a bit rate"},
+      {{"--baud", "Auto", "info"}, "--baud: 'Auto' is not a bit rate"},
+      {{"--baud", "auto9600", "info"}, "--baud: 'auto9600' is not a bit rate"},
+      {{"--baud", "", "info"}, "--baud: '' is not a bit rate"},
       {{"--wait", "--count", "0", "info"}, "--count: '0' is not a number of boxes"},
       {{"--wait", "--count", "many", "info"}, "--count: 'many' is not a number of boxes"},
       {{"info", "--port"}, "--port needs a value"},
@@ -65,12 +68,17 @@ TEST(CommandLineTest, EveryBadCommandLineIsRefusedWithStatus2InOneLine) {
   }
 }
 
-TEST(CommandLineTest, AnyPositiveBitRateIsTaken) {
+TEST(CommandLineTest, AnyPositiveBitRateOrAutoIsTaken) {
   const test_support::TempWorkDir dir;
-  for (const char* rate : {"110", "56000", "115200", "250000"}) {
-    SCOPED_TRACE(rate);
+  dir.WriteFile("auto.job", "command = info\nbaud = auto\n");
+  std::vector<std::vector<std::string>> runs = {{"--job", "auto.job"}};
+  for (const char* rate : {"110", "56000", "115200", "250000", "auto"}) {
+    runs.push_back({"--baud", rate, "info"});
+  }
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(Joined(args));
     // No setting.txt here: a rate the command line takes gets as far as the settings.
-    const Finished run = Tool({"--baud", rate, "info"});
+    const Finished run = Tool(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("Fail to Read setting.txt"));
   }

@@ -93,5 +93,40 @@ TEST(WholeToolSafeguards, WriteWithVerifyAndBackup) {
   EXPECT_EQ(box.SavedFlash(), flash.AfterWholeImage(false));
 }
 
+// --baud auto against a box that understands only 9600 bit/s with odd parity, paced at that
+// rate: the run finds it, says so, and reads the flash information there. With no box at all
+// it fails naming every setting it tried.
+TEST(WholeToolAutoRate, FindsTheBoxOrNamesWhatItTried) {
+  const LineCase line{32, 9600};
+  test_support::TempWorkDir dir;
+  dir.WriteFile("setting.txt", test_support::SettingsFor(line));
+  const SmallFlash flash;
+  flash.WriteFiles(dir.Path());
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "at 9600 odd");
+    std::vector<std::string> options = test_support::BoxOptions(line);
+    options.insert(options.end(), {"--box-line", "9600:odd"});
+    if (silent) {
+      options.emplace_back("--silent");
+    }
+    SimulatedBox box(dir.Path() / "flash.bin", options);
+    const Finished run = RunProgram(BuiltProgram("src/cli/stbflash-cli"),
+                                    {"--port", box.Link(), "--baud", "auto", "info"});
+    ASSERT_FALSE(run.hung) << run.err;
+    const std::string said = run.out + run.err;
+    if (silent) {
+      EXPECT_EQ(run.status, 1) << said;
+      EXPECT_THAT(said, testing::HasSubstr("No box answered at any rate: tried 115200 Even, "
+                                           "115200 None, 57600 Even,"));
+      EXPECT_THAT(said, testing::HasSubstr(", 110 Mark, 110 Space\n"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << said;
+    EXPECT_THAT(said, testing::HasSubstr("Found the box at 9600 bit/s, parity Odd"));
+    EXPECT_THAT(run.out, testing::HasSubstr("kernel"));
+    EXPECT_EQ(box.HostBaudRate(), 9600u);
+  }
+}
+
 }  // namespace
 }  // namespace end_to_end_test

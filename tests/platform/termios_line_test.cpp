@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -40,6 +41,20 @@ TEST_P(LineFlagsTest, SetsExactlyTheLineFlagsWhateverTheDeviceHeld) {
     EXPECT_EQ(line.c_lflag, 0u);
     EXPECT_EQ(line.c_cc[VMIN], 0);
     EXPECT_EQ(line.c_cc[VTIME], 0);
+  }
+}
+
+// The parity a line was built with reads back from it, also after a pseudo-terminal dropped
+// its PARENB, and whatever the stop bits.
+TEST(ParityOfTest, ReadsBackTheParityALineWasBuiltWith) {
+  for (uint32_t parity = 0; parity <= platform::kSpaceParity; ++parity) {
+    for (const uint32_t stopBits : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(parity) + "/" + std::to_string(stopBits));
+      termios line = BuildLineTermios(BaseWithEveryBit(0xFF), {9600, parity, stopBits});
+      EXPECT_EQ(platform::ParityOf(line), parity);
+      line.c_cflag &= ~platform::kPseudoTerminalDroppedBits;
+      EXPECT_EQ(platform::ParityOf(line), parity) << "on a pseudo-terminal";
+    }
   }
 }
 

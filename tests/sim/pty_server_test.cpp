@@ -42,6 +42,9 @@ class PtyServerTest : public testing::Test {
       EXPECT_EQ(write(stop_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
       serving_.join();
       EXPECT_TRUE(served_) << error_;
+      // Taken back, so that a box served next is not stopped at once.
+      uint64_t stops = 0;
+      EXPECT_EQ(read(stop_, &stops, sizeof stops), static_cast<ssize_t>(sizeof stops));
     }
   }
   void TearDown() override {
@@ -139,6 +142,46 @@ TEST_F(PtyServerTest, SerialDriverTalksToTheBoxSessionAfterSession) {
     ComClose(link.Port());
   }
   EXPECT_EQ(Reported().size(), 10u);
+}
+
+// A box standing at one rate and parity reads the host's settings from the pseudo-terminal:
+// only a host set the same way gets its byte echoed; any other gets an echo, but a spoilt one.
+TEST_F(PtyServerTest, ABoxStandingAtOneLineUnderstandsOnlyAHostSetTheSameWay) {
+  struct HostCase {
+    platform::LineSettings host;
+    bool understood;
+  };
+  const std::vector<std::pair<platform::LineSettings, std::vector<HostCase>>> boxes = {
+      {{9600, 1, 1},
+       {{{9600, 1, 1}, true},
+        {{9600, 0, 1}, false},
+        {{9600, 2, 1}, false},
+        {{9600, 3, 1}, false},
+        {{9600, 4, 1}, false},
+        {{19200, 1, 1}, false},
+        {{14400, 1, 1}, false}}},
+      {{14400, 3, 1}, {{{14400, 3, 1}, true}, {{14400, 4, 1}, false}, {{9600, 3, 1}, false}}},
+      {{115200, 2, 1}, {{{115200, 2, 1}, true}, {{115200, 0, 1}, false}}},
+      {{115200, 0, 1}, {{{115200, 0, 1}, true}, {{115200, 2, 1}, false}}},
+  };
+  for (const auto& [boxLine, hosts] : boxes) {
+    sim::Config config = VersionConfig(32);
+    config.line = boxLine;
+    Start(config);
+    Link link(platform::MakeSystemSerialDriver());
+    for (const HostCase& c : hosts) {
+      SCOPED_TRACE(std::to_string(boxLine.baudRate) + "/" + std::to_string(boxLine.parity) +
+                   " host " + std::to_string(c.host.baudRate) + "/" +
+                   std::to_string(c.host.parity));
+      ASSERT_TRUE(ComOpen(link.Port(), {"COM1", server_->SlavePath(), c.host}));
+      ASSERT_EQ(ComWriteByte(link.Port(), 'c'), 1);
+      uint8_t echo = 0;
+      ASSERT_TRUE(ComRead(link.Port(), &echo, 1, 5000)) << "an echo comes either way";
+      EXPECT_EQ(echo == 'c', c.understood) << int(echo);
+      ComClose(link.Port());
+    }
+    StopServing();
+  }
 }
 
 // A box that lost its power mid-burn answers nothing while the host keeps the port open; the

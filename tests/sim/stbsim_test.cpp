@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--flash-type", "0"}, 1, "stbsim: flash type 0 has no size: give a flash file"},
         RefusalCase{{"--link", "taken"}, 1, "stbsim: cannot link taken: File exists"},
         RefusalCase{{"--version", "x"}, 104, "Could not convert: --version = x"},
+        RefusalCase{{"--box-line", "9600"}, 105, "--box-line: '9600' is not RATE:PARITY"},
+        RefusalCase{{"--box-line", "0:odd"}, 105, "--box-line: '0:odd' is not RATE:PARITY"},
+        RefusalCase{
+            {"--box-line", "9600:weird"}, 105, "--box-line: '9600:weird' is not RATE:PARITY"},
         RefusalCase{{"--no-such-option"},
                     109,
                     "The following argument was not expected: --no-such-option"}));

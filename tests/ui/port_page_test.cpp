@@ -37,7 +37,8 @@ TEST_F(PortPageTest, OpensOnCom1At115200WithEvenParity) {
   EXPECT_EQ(List(kPortList).itemText(31), "COM32");
   EXPECT_EQ(OpenListText(0), "COM1 \u2014 /tmp/box-line");
   EXPECT_EQ(DeviceText(), kBoxLine);
-  EXPECT_EQ(List(kBaudList).count(), 13);
+  EXPECT_EQ(List(kBaudList).count(), 14);
+  EXPECT_EQ(List(kBaudList).itemText(13), "Auto");
   EXPECT_EQ(List(kBaudList).currentText(), "115200");
   EXPECT_EQ(List(kParityList).count(), 5);
   EXPECT_EQ(List(kParityList).currentText(), "Even");
@@ -59,10 +60,16 @@ TEST_F(PortPageTest, EachChoiceGoesIntoThePortAJobOpens) {
     } opened;
   };
   const std::array cases = {
-      Case{kPortList, 31, {32, 115200, 2}}, Case{kParityList, 0, {1, 115200, 0}},
-      Case{kParityList, 2, {1, 115200, 1}}, Case{kParityList, 3, {1, 115200, 3}},
-      Case{kParityList, 4, {1, 115200, 4}}, Case{kBaudList, 0, {1, 110, 2}},
-      Case{kBaudList, 10, {1, 56000, 2}},   Case{kBaudList, 7, {1, 14400, 2}},
+      Case{kPortList, 31, {32, 115200, 2}},
+      Case{kParityList, 0, {1, 115200, 0}},
+      Case{kParityList, 2, {1, 115200, 1}},
+      Case{kParityList, 3, {1, 115200, 3}},
+      Case{kParityList, 4, {1, 115200, 4}},
+      Case{kBaudList, 0, {1, 110, 2}},
+      Case{kBaudList, 10, {1, 56000, 2}},
+      Case{kBaudList, 7, {1, 14400, 2}},
+      // "Auto": the box answers at the first setting the search tries.
+      Case{kBaudList, 13, {1, 115200, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "list " << c.list << " item " << c.position);

@@ -124,13 +124,17 @@ TEST_F(WizardWindowTest, OpensOnThePortPageWithItsListsTitleAndAboutItem) {
     int32_t selected;
     const char* text;
   };
-  for (const List& list : {List{kPortList, 32, 0, "COM1"}, List{kBaudList, 13, 12, "115200"},
+  for (const List& list : {List{kPortList, 32, 0, "COM1"}, List{kBaudList, 14, 12, "115200"},
                            List{kParityList, 5, 1, "Even"}}) {
     const HWND box = Control(kPortPageId, list.id);
     EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), list.count) << list.text;
     EXPECT_EQ(ListSelection(box), list.selected) << list.text;
     EXPECT_EQ(TextOf(box), list.text);
   }
+  wchar_t lastRate[16] = {};
+  SendMessageW(Control(kPortPageId, kBaudList), CB_GETLBTEXT, 13,
+               reinterpret_cast<LPARAM>(lastRate));
+  EXPECT_EQ(std::wstring(lastRate), L"Auto");
   EXPECT_EQ(Text(kPortPageId, kStatusLine1), "");
   EXPECT_EQ(Text(kPortPageId, kStatusLine2), "");
 

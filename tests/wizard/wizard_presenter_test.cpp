@@ -226,6 +226,46 @@ TEST_F(SilentBoxTest, AHundredTriesThenTheRecordedFailureThenPortIdle) {
   EXPECT_EQ(wizard_->State(), WizardState::PortPage);
 }
 
+// A box that understands only a host at 9600 bit/s with odd parity.
+class AutoRateTest : public WizardPresenterTest {
+ protected:
+  AutoRateTest() : WizardPresenterTest(BoxAt9600Odd()) {}
+  static sim::Config BoxAt9600Odd() {
+    sim::Config config;
+    config.line = platform::LineSettings{.baudRate = 9600, .parity = 1};
+    return config;
+  }
+};
+
+TEST_F(AutoRateTest, AutoEndsTheRateListAndFindsTheBoxBeforeTheConnect) {
+  const std::vector<std::string>& rates = front_.lists[LineList::Rate];
+  ASSERT_EQ(rates.size(), 14u);
+  EXPECT_EQ(rates[0], "110");
+  EXPECT_EQ(rates[10], "56000");
+  EXPECT_EQ(rates[12], "115200");
+  EXPECT_EQ(rates[13], "Auto");
+  EXPECT_FALSE(wizard_->Port().Choice().autoRate);
+
+  wizard_->Port().OnRateChosen(13);
+  wizard_->Port().OnRateChosen(14);  // past the list: changes nothing
+  EXPECT_TRUE(wizard_->Port().Choice().autoRate);
+  Connect();
+  EXPECT_THAT(front_.Logged("status1:"),
+              ElementsAre("status1:", "status1:Connect to STB, Please Wait ",
+                          "status1:Found the box at 9600 bit/s, parity Odd", "status1:"));
+  EXPECT_EQ(line_.OpenedSettings().baudRate, 9600u);
+  EXPECT_EQ(line_.OpenedSettings().parity, 1u);
+  EXPECT_EQ(wizard_->Job().targetInfo.chunkCount, 5u);
+}
+
+TEST_F(AutoRateTest, WithoutAutoTheChosenSettingsAreKept) {
+  wizard_->OnNext();
+  ASSERT_TRUE(ServeUntilJobEnded());
+  EXPECT_EQ(wizard_->State(), WizardState::PortPage);
+  EXPECT_EQ(line_.OpenedSettings().baudRate, 115200u);
+  EXPECT_TRUE(front_.Logged("status1:Found").empty());
+}
+
 class BadInformationTest : public WizardPresenterTest {
  protected:
   BadInformationTest() : WizardPresenterTest({.faults = {.badInfoCrc = true}}) {}

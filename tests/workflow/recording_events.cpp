@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "support/error_block.h"
+#include "workflow/auto_rate.h"
 
 namespace workflow_test {
 namespace {
@@ -47,6 +48,9 @@ std::string Described(const JobEvent& event) {
   }
   if (const auto* progress = std::get_if<PhaseProgress>(&event)) {
     return std::string(PhaseName(progress->phase)) + ":" + std::to_string(progress->percent);
+  }
+  if (const auto* found = std::get_if<LineFound>(&event)) {
+    return "found:" + LineName(found->line);
   }
   if (const auto* notice = std::get_if<Notice>(&event)) {
     return BoxEvent(notice->message);

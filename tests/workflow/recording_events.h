@@ -13,7 +13,8 @@ namespace workflow_test {
 
 // Every event a job reports, in order, as one line each:
 //   "try:<n>", "begin:<step>", "end:<step>", "<phase>:<percent>" (download, burn, backup,
-//   verify, upload), "box:<caption>|<icon>|<text>", "outcome:<outcome>".
+//   verify, upload), "found:<rate> <parity>" (auto rate), "box:<caption>|<icon>|<text>",
+//   "outcome:<outcome>".
 class RecordingEvents final : public JobEvents {
  public:
   void Report(const JobEvent& event) override;

@@ -23,8 +23,9 @@ void AddProgramOptions(CLI::App& app, ProgramOptions& options) {
   app.add_option("--ports", options.portList, "several ports at once: COM1,COM3,/dev/ttyUSB2");
   app.add_option("--baud", options.baudRate,
                  "bit rate: one of the wizard's (110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
-                 "19200, 38400, 56000, 57600, 115200) or any other rate the adapter takes")
-      ->check(BitRateValidator())
+                 "19200, 38400, 56000, 57600, 115200), any other rate the adapter takes, or auto "
+                 "to find the rate and parity the box answers on (--parity is then not used)")
+      ->transform(BitRateValidator())
       ->capture_default_str();
   app.add_option("--parity", options.parity, "none, even, odd, mark or space")
       ->check(ParityValidator())

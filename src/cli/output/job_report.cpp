@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "cli/output/console.h"
+#include "workflow/auto_rate.h"
 
 namespace cli {
 namespace {
@@ -32,6 +33,8 @@ void JobReport::Report(const JobEvent& event) {
     reporter_.ProbeTry(probe->tryNumber);
   } else if (const auto* progress = std::get_if<PhaseProgress>(&event)) {
     reporter_.Progress(progress->phase, progress->percent);
+  } else if (const auto* found = std::get_if<LineFound>(&event)) {
+    reporter_.Line(LineFoundText(found->line));
   } else if (const auto* notice = std::get_if<Notice>(&event)) {
     reporter_.Message(notice->message);
   } else {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,11 +73,16 @@ std::optional<std::string> OptionWithoutValue(const CLI::ParseError& error) {
 CLI::Validator BitRateValidator() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
+        if (text == kAutoRateName) {
+          text = std::to_string(kAutoRate);
+          return {};
+        }
         if (PositiveNumber(text)) {
           return {};
         }
         return Quoted(text) +
-               " is not a bit rate: give a positive whole number, such as 9600 or 115200";
+               " is not a bit rate: give a positive whole number, such as 9600 or 115200, "
+               "or auto";
       },
       "");
 }

@@ -7,7 +7,8 @@
 // What the command line takes and how its mistakes are told.
 namespace cli {
 
-// --baud: any positive whole number of bits per second that fits 32 bits.
+// --baud: any positive whole number of bits per second that fits 32 bits, or "auto", which it
+// turns into kAutoRate.
 CLI::Validator BitRateValidator();
 // --count: a whole number of boxes from 1.
 CLI::Validator CountValidator();

@@ -23,13 +23,16 @@ std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t
                                                uint32_t parity,
                                                const UpgradeSettingsRecord& settings) {
   const platform::LineSettings line{.baudRate = baudRate, .parity = parity};
+  std::optional<platform::PortChoice> choice;
   if (const std::optional<int32_t> number = platform::ComNumberOf(port)) {
-    return ComPortChoice(settings, *number, line);
+    choice = ComPortChoice(settings, *number, line);
+  } else if (port.find('/') != std::string::npos) {
+    choice = platform::PortChoice{port, port, line};
   }
-  if (port.find('/') != std::string::npos) {
-    return platform::PortChoice{port, port, line};
+  if (choice) {
+    choice->autoRate = baudRate == kAutoRate;
   }
-  return std::nullopt;
+  return choice;
 }
 
 }  // namespace cli
