@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QString>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -25,8 +26,12 @@ namespace {
 using PageFitTest = ui_test::WizardOnVirtualLine;
 
 std::string Describe(const QRect& rect) {
-  return "(" + std::to_string(rect.left()) + "," + std::to_string(rect.top()) + ") " +
-         std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+  return QString("(%1,%2) %3x%4")
+      .arg(rect.left())
+      .arg(rect.top())
+      .arg(rect.width())
+      .arg(rect.height())
+      .toStdString();
 }
 
 // Where a widget lies in an ancestor.
