@@ -272,11 +272,15 @@ SettingsSearch FindSettings(const std::vector<std::string>& places,
 }
 
 std::optional<std::string> InstalledSampleSettings() {
+  const std::filesystem::path program = platform::ProgramFolder();
+  if (program.empty()) {
+    return std::nullopt;  // not a path relative to the working folder, which names anything
+  }
 #ifdef _WIN32
-  const std::filesystem::path sample = platform::ProgramFolder() / "setting-sample.txt";
+  const std::filesystem::path sample = program / "setting-sample.txt";
 #else
   const std::filesystem::path sample =
-      (platform::ProgramFolder() / "../share/doc/stbflash" / kSettingsFileName).lexically_normal();
+      (program / "../share/doc/stbflash" / kSettingsFileName).lexically_normal();
 #endif
   std::error_code error;
   if (!std::filesystem::is_regular_file(sample, error)) {

@@ -9,8 +9,9 @@ namespace test_support {
 
 // A fresh directory that becomes the working directory for the object's lifetime, so that
 // setting.txt and ErrorInfo.log of one test never meet another's. The user's configuration
-// folder ($XDG_CONFIG_HOME, %APPDATA% on Windows) is its "user-config" folder meanwhile, and the user's state folder
-// ($XDG_STATE_HOME, %LOCALAPPDATA% on Windows) its "user-state" folder, made by no one.
+// folder ($XDG_CONFIG_HOME, %APPDATA% on Windows) is its "user-config" folder meanwhile, and the
+// user's state folder ($XDG_STATE_HOME, %LOCALAPPDATA% on Windows) its "user-state" folder, made
+// by no one.
 class TempWorkDir {
  public:
   TempWorkDir();

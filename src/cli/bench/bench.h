@@ -62,8 +62,7 @@ struct BenchTally {
 
 // Runs the job on every port at once, each port on a line and a thread of its own, so that one
 // port's failure never stops or slows the others; every box's result goes to the front and to
-// the report. command names the job in results. The command line and the production window
-// both run their boxes here.
+// the report. command names the job in results.
 BenchTally RunBench(const std::vector<platform::PortChoice>& ports,
                     const UpgradeSettingsRecord& settings, const std::string& command,
                     const PortJob& job, const BenchOptions& options, BenchFront& front);

@@ -111,7 +111,7 @@ class TerminalFront final : public BenchFront {
 
 TerminalFront::TerminalFront(const std::vector<platform::PortChoice>& ports,
                              const std::string& command, bool json, bool wait)
-    : ports_(ports), command_(command), json_(json), wait_(wait) {
+    : ports_(ports), command_(command), json_(json), wait_(wait), jsonProgress_(ports.size()) {
   if (!Several()) {
     console_ = std::make_unique<Console>(json_);
     return;
@@ -135,7 +135,6 @@ Reporter& TerminalFront::PortReporter(size_t port, const std::shared_ptr<Link>& 
   if (!json_) {
     return Human(port);
   }
-  jsonProgress_.resize(ports_.size());
   jsonProgress_[port] = std::make_unique<JsonProgress>(Human(port), ports_[port].name);
   return *jsonProgress_[port];
 }

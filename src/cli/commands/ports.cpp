@@ -27,7 +27,7 @@ class PortsCommand final : public Command {
     const SettingsSearch search = FindProgramSettings(program, settings);
     if (!search.loaded) {
       if (search.found) {
-        std::cerr << SettingsFailureText(search, InstalledSampleSettings()) << '\n';
+        std::cerr << SettingsFailureText(search) << '\n';
       }
       settings = {};
     }

@@ -40,8 +40,9 @@ void AddProgramOptions(CLI::App& app, ProgramOptions& options) {
       ->check(CountValidator());
   app.add_option("--report", options.reportFile, "append a CSV row for each box to this file");
   app.add_option("--settings", options.settingsFile,
-                 "the setting.txt to read (default: the working folder's, then "
-                 "$XDG_CONFIG_HOME/stbflash/setting.txt); ErrorInfo.log is written beside it");
+                 "the setting.txt to read (default: the working folder's, then the user's own: "
+                 "$XDG_CONFIG_HOME/stbflash/setting.txt, %APPDATA%\\stbflash\\setting.txt on "
+                 "Windows); ErrorInfo.log is written beside it");
   app.add_flag("--yes", options.yes,
                "answer yes to every question: restore's confirmation, and making setting.txt "
                "with safe defaults when there is none");
