@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/commands/boxes.h"
 #include "cli/system/job_file.h"
 
 namespace {
@@ -79,6 +80,18 @@ std::vector<std::string> BenchArguments(const ProductionJob& job,
     }
   }
   return arguments;
+}
+
+cli::PortJob ProductionPortJob(const ProductionJob& job) {
+  const cli::WriteSafeguards safeguards{job.verify, job.backup};
+  return [job, safeguards](const cli::Session& session, unsigned box) {
+    cli::WriteOptions options = safeguards.For(session, box);
+    if (job.singleChunks) {
+      return cli::RunWriteChunks(session, job.chunks, options);
+    }
+    options.changedOnly = job.changedOnly;
+    return cli::RunWrite(session, job.image, false, options);
+  };
 }
 
 std::string JobFileText(const ProductionJob& job) {
