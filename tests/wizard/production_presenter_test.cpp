@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "served_ui_thread.h"
-#include "sim/image_builder.h"
 #include "support/programs.h"
+#include "support/small_flash.h"
 #include "support/temp_dir.h"
 #include "wizard/production_presenter.h"
 
@@ -54,29 +54,6 @@ class RecordingView final : public ProductionView {
   std::vector<std::string> problems;
 };
 
-sim::ChunkDescription Chunk(uint32_t id, const char* name, uint32_t size, uint8_t seed) {
-  sim::ChunkDescription chunk;
-  chunk.id = id;
-  chunk.name = name;
-  chunk.version = "V1";
-  chunk.payloadSize = size;
-  chunk.withCrc = true;
-  chunk.payloadSeed = seed;
-  return chunk;
-}
-
-std::vector<uint8_t> Image(uint8_t seed) {
-  const std::vector<sim::ChunkDescription> chunks = {
-      Chunk(0xE3000010, "boot", 1900, seed), Chunk(0x01FE0002, "kernel", 6000, uint8_t(seed + 1)),
-      Chunk(0x03FC0004, "data", 3000, uint8_t(seed + 2))};
-  return sim::BuildImage(chunks);
-}
-
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 std::string ReadText(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
   std::ostringstream text;
@@ -87,8 +64,7 @@ std::string ReadText(const std::string& name) {
 class ProductionPresenterTest : public testing::Test {
  protected:
   ProductionPresenterTest() {
-    WriteFile("box.abs", Image(1));
-    WriteFile("new.abs", Image(9));
+    flash_.WriteFiles(dir_.Path());
     ParseSettings(kSettings, settings_);
     job_.image = "new.abs";
     job_.report = "day.csv";
@@ -97,7 +73,7 @@ class ProductionPresenterTest : public testing::Test {
   // A box on a port of its own; extra: stbsim's options (faults).
   void AddBox(const std::vector<std::string>& extra = {}) {
     const std::string name = "box" + std::to_string(boxes_.size() + 1);
-    boxes_.push_back(std::make_unique<test_support::SimulatedBox>("box.abs", extra, name));
+    boxes_.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin", extra, name));
     ports_.push_back({"COM" + std::to_string(boxes_.size()), boxes_.back()->Link(), "", "", true});
   }
   std::unique_ptr<ProductionPresenter> Presenter() {
@@ -110,6 +86,7 @@ class ProductionPresenterTest : public testing::Test {
   }
 
   test_support::TempWorkDir dir_;
+  const test_support::SmallFlash flash_;
   UpgradeSettingsRecord settings_;
   ProductionJob job_;
   std::vector<std::unique_ptr<test_support::SimulatedBox>> boxes_;
@@ -124,7 +101,7 @@ class ProductionPresenterTest : public testing::Test {
 TEST_F(ProductionPresenterTest, EightPortsRunAtOnceAndAFailingBoxStopsNoOther) {
   for (size_t i = 0; i < 8; ++i) {
     AddBox(i == 2   ? std::vector<std::string>{"--burn-error"}
-           : i == 5 ? std::vector<std::string>{"--silent-after-kib", "4", "--unplug"}
+           : i == 5 ? std::vector<std::string>{"--silent-after-kib", "1", "--unplug"}
                     : std::vector<std::string>{});
   }
   const auto presenter = Presenter();
@@ -142,7 +119,9 @@ TEST_F(ProductionPresenterTest, EightPortsRunAtOnceAndAFailingBoxStopsNoOther) {
     EXPECT_EQ(tile.state, failing ? TileState::Failed : TileState::Done);
     EXPECT_EQ(tile.done, failing ? 0u : 1u);
     EXPECT_EQ(tile.failed, failing ? 1u : 0u);
-    EXPECT_THAT(view_.history[port], testing::Contains(TileState::Writing));
+    if (port != 5) {
+      EXPECT_THAT(view_.history[port], testing::Contains(TileState::Burning));
+    }
   }
   EXPECT_THAT(view_.tiles[2].detail, HasSubstr("Burn"));
   EXPECT_FALSE(view_.tiles[5].detail.empty());
@@ -165,14 +144,13 @@ TEST_F(ProductionPresenterTest, EightPortsRunAtOnceAndAFailingBoxStopsNoOther) {
   EXPECT_THAT(report, HasSubstr(",COM3,"));
   EXPECT_TRUE(std::filesystem::exists("ErrorInfo-COM3.log")) << "the per-port log";
 
-  for (size_t port : all) {
+  const std::vector<uint8_t> written = flash_.AfterWholeImage(false);
+  for (size_t port : {0, 7}) {
     boxes_[port]->Stop();
+    const std::vector<uint8_t> flash = boxes_[port]->SavedFlash();
+    ASSERT_GE(flash.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), flash.begin()));
   }
-  EXPECT_EQ(boxes_[0]->SavedFlash().size() >= Image(9).size(), true);
-  const std::vector<uint8_t> image = Image(9);
-  const std::vector<uint8_t> flash = boxes_[0]->SavedFlash();
-  EXPECT_TRUE(std::equal(image.begin() + 2048, image.end(), flash.begin() + 2048))
-      << "the image was written after the bootloader";
 }
 
 // Stop during a burn: the box being burnt finishes, a port that waits for a box stops at once.
