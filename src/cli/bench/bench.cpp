@@ -252,6 +252,13 @@ void Bench::AppendCsvRow(size_t port, const BoxResult& result) {
 
 }  // namespace
 
+std::string ResultReason(const BoxResult& result) {
+  if (result.failure) {
+    return result.failure->operate + ": " + result.failure->error;
+  }
+  return result.message ? result.message->substr(0, result.message->find('\n')) : "";
+}
+
 BenchTally RunBench(const std::vector<platform::PortChoice>& ports,
                     const UpgradeSettingsRecord& settings, const std::string& command,
                     const PortJob& job, const BenchOptions& options, BenchFront& front) {

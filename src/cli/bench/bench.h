@@ -35,6 +35,10 @@ struct BoxResult {
   RunFacts facts;
 };
 
+// Why a box failed in one line: the recorded failure, else the first line of the last message;
+// empty for a box that succeeded without either.
+std::string ResultReason(const BoxResult& result);
+
 // Where a bench tells what happens on its ports. Every call but PortReporter comes from the
 // port's own thread, so calls for different ports come at once.
 class BenchFront {

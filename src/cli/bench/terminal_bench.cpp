@@ -52,19 +52,14 @@ class JsonProgress final : public Reporter {
   std::optional<Clock::time_point> lastJson_;
 };
 
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
-
 // A box's result in a few words, for its port's line.
 std::string ResultText(const BoxResult& result, bool numbered) {
   std::string text = numbered ? "box " + std::to_string(result.box) + " " : "";
   text += (result.status == kSucceeded ? "done in " : "FAILED after ") +
           Decimals(result.seconds, 1) + " s";
-  if (result.failure) {
-    text += ": " + result.failure->operate + ": " + result.failure->error;
-  } else if (result.message) {
-    text += ": " + FirstLine(*result.message);
+  const std::string reason = ResultReason(result);
+  if (!reason.empty()) {
+    text += ": " + reason;
   }
   return text;
 }
