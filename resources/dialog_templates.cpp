@@ -110,6 +110,40 @@ constexpr std::array kChunkMenuItems = {
 
 const DialogTemplate kFrameTemplate{
     kFrameDialogId, "stbflash", kDialogFace, kDialogPoints, 292, 194, kFrameControls};
+// The production window: the job above, a tile for each port present in the middle (laid out at
+// run time in the tile area), Start and Stop below.
+constexpr std::array kProductionControls = {
+    ControlEntry{kNoId, GroupBox, "Job", {6, 4, 408, 92}, kNoFlags},
+    ControlEntry{kNoId, Text, "Image", {12, 18, 40, 10}, kNoFlags},
+    ControlEntry{kProductionImageField, TextField, "", {56, 16, 324, 13}, kNoFlags},
+    ControlEntry{kProductionImageBrowse, PushButton, "...", {384, 16, 20, 13}, kNoFlags},
+    ControlEntry{kProductionChangedOnlyBox,
+                 CheckBox,
+                 "Send only the chunks that changed",
+                 {56, 31, 200, 10},
+                 kNoFlags},
+    ControlEntry{kProductionSingleChunksBox, CheckBox, "Single chunks", {12, 45, 60, 10}, kNoFlags},
+    ControlEntry{kProductionChunksField, TextField, "", {76, 44, 304, 13}, kDisabled},
+    ControlEntry{kProductionVerifyBox, CheckBox, "Verify after burn", {12, 62, 80, 10}, kNoFlags},
+    ControlEntry{kNoId, Text, "Backup folder", {96, 62, 50, 10}, kNoFlags},
+    ControlEntry{kProductionBackupField, TextField, "", {150, 60, 206, 13}, kNoFlags},
+    ControlEntry{kProductionBackupBrowse, PushButton, "...", {360, 60, 20, 13}, kNoFlags},
+    ControlEntry{kNoId, Text, "Bits Rate", {12, 79, 32, 10}, kNoFlags},
+    ControlEntry{kProductionBaudList, DropDownList, "", {46, 77, 50, 80}, kNoFlags},
+    ControlEntry{kNoId, Text, "Parity", {104, 79, 24, 10}, kNoFlags},
+    ControlEntry{kProductionParityList, DropDownList, "", {130, 77, 46, 60}, kNoFlags},
+    ControlEntry{kNoId, Text, "Report", {184, 79, 28, 10}, kNoFlags},
+    ControlEntry{kProductionReportField, TextField, "", {214, 77, 142, 13}, kNoFlags},
+    ControlEntry{kProductionReportBrowse, PushButton, "...", {360, 77, 20, 13}, kNoFlags},
+    ControlEntry{kProductionLoadJob, PushButton, "Load job...", {6, 278, 50, 16}, kNoFlags},
+    ControlEntry{kProductionSaveJob, PushButton, "Save job...", {58, 278, 50, 16}, kNoFlags},
+    ControlEntry{kProductionTileArea, GroupBox, "Ports", {6, 100, 408, 170}, kNoFlags},
+    ControlEntry{kProductionProblemText, Text, "", {112, 276, 174, 18}, kWrapped},
+    ControlEntry{kProductionStart, PushButton, "Start", {290, 278, 40, 16}, kDefaultButton},
+    ControlEntry{kProductionStop, PushButton, "Stop", {332, 278, 40, 16}, kDisabled},
+    ControlEntry{kCancelButton, PushButton, "Close", {374, 278, 40, 16}, kNoFlags},
+};
+
 const DialogTemplate kAboutTemplate{
     kAboutDialogId, "About stbflash", kDialogFace, kDialogPoints, 235, 55, kAboutControls};
 const DialogTemplate kPortPageTemplate{kPortPageId, "",  kDialogFace,      kDialogPoints,
@@ -121,6 +155,11 @@ const DialogTemplate kProgressPageTemplate{
 const DialogTemplate kUploadPanelTemplate{
     kUploadPanelId, "", kDialogFace, kDialogPoints, 286, 173, kUploadPanelControls};
 
+const DialogTemplate kProductionTemplate{
+    kProductionDialogId, "stbflash production bench", kDialogFace, kDialogPoints, 420, 300,
+    kProductionControls};
+
 const std::span<const MenuEntry> kChunkMenu = kChunkMenuItems;
 
 const char* const kAboutMenuText = "About stbflash(&A)...";
+const char* const kProductionMenuText = "Production bench(&P)...";

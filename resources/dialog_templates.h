@@ -11,12 +11,15 @@ extern const DialogTemplate kPortPageTemplate;
 extern const DialogTemplate kChunkPageTemplate;
 extern const DialogTemplate kProgressPageTemplate;
 extern const DialogTemplate kUploadPanelTemplate;
+extern const DialogTemplate kProductionTemplate;
 
 // Menu 135: the chunk list's pop-up menu.
 extern const std::span<const MenuEntry> kChunkMenu;
 
 // String 101: the About item of the frame's menu; empty leaves the item out.
 extern const char* const kAboutMenuText;
+// The entry beside About that opens the production window.
+extern const char* const kProductionMenuText;
 
 // The save dialog's filter and default extension for a file of the whole flash: the upload's,
 // and the copy taken before a download.

@@ -13,6 +13,7 @@ enum ResourceId : int32_t {
   kProgressPageId = 134,
   kChunkMenuId = 135,
   kUploadPanelId = 137,
+  kProductionDialogId = 138,
 };
 
 enum ControlId : int32_t {
@@ -65,6 +66,26 @@ enum ControlId : int32_t {
   kSaveDone = 1031,
   kFinishButton = 1036,
   kSavedPathText = 1047,
+
+  // Production window
+  kProductionSingleChunksBox = 1100,
+  kProductionImageField = 1101,
+  kProductionImageBrowse = 1102,
+  kProductionChangedOnlyBox = 1103,
+  kProductionChunksField = 1104,  // "NAME_OR_ID=FILE" entries separated by ';'
+  kProductionVerifyBox = 1105,
+  kProductionBackupField = 1106,  // a folder; each box's flash goes in as {port}-{n}.bin
+  kProductionBackupBrowse = 1107,
+  kProductionBaudList = 1108,
+  kProductionParityList = 1109,
+  kProductionReportField = 1110,
+  kProductionReportBrowse = 1111,
+  kProductionLoadJob = 1112,
+  kProductionSaveJob = 1113,
+  kProductionTileArea = 1114,  // the ports' tiles are laid out in it, one a port present
+  kProductionStart = 1115,
+  kProductionStop = 1116,
+  kProductionProblemText = 1117,
 };
 
 // The upload panel's step labels, each followed by its mark's, in the order the panel shows them.
