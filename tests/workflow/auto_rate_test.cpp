@@ -240,10 +240,21 @@ TEST_F(AutoRateJobTest, AnUploadDumpsAtTheSettingsFound) {
 TEST_F(AutoRateJobTest, BoxAnswersSearchesWithAutoRate) {
   for (const bool silent : {false, true}) {
     StartBoxAt9600Odd(silent);
-    EXPECT_EQ(BoxAnswers(*link_, AutoPort()), !silent);
+    EXPECT_EQ(BoxAnswers(*link_, AutoPort(), stop_.get_token()), !silent);
     EXPECT_FALSE(line_.IsOpen());
   }
   EXPECT_FALSE(link_->Errors().FirstError());
+}
+
+// A bench that is told to stop while it waits for a box ends the search it is in, rather than
+// trying every setting first.
+TEST_F(AutoRateJobTest, BoxAnswersEndsTheSearchOnAStop) {
+  StartBoxAt9600Odd(true);
+  StoppingTarget stopping(*target_, stop_, 3);
+  UseTarget(stopping);
+  EXPECT_FALSE(BoxAnswers(*link_, AutoPort(), stop_.get_token()));
+  EXPECT_EQ(stopping.Opens(), 3);
+  EXPECT_FALSE(line_.IsOpen());
 }
 
 }  // namespace
