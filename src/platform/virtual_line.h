@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ class VirtualLine final : public SerialDriver, public Clock {
   void RefuseOpen(int errorNumber, std::string reason) {
     devicePresent_ = false;
     refusal_ = {errorNumber, std::move(reason)};
+  }
+  // Opening with settings the adapter does not take fails as its driver says, the device
+  // itself being there.
+  void RefuseSettings(std::function<bool(const LineSettings&)> refused) {
+    refusedSettings_ = std::move(refused);
   }
   void SetWritesAccepted(bool accepted) { writesAccepted_ = accepted; }
 
@@ -110,6 +116,7 @@ class VirtualLine final : public SerialDriver, public Clock {
     int errorNumber;
     std::string reason;
   } refusal_{ENOENT, "No such file or directory"};
+  std::function<bool(const LineSettings&)> refusedSettings_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -225,6 +226,35 @@ TEST_F(AutoRateJobTest, APortThatDoesNotOpenFailsAsWithoutAutoRate) {
               ElementsAre("begin:OpenPort", OutcomeEvent(Outcome::PortNotOpened)));
   ASSERT_TRUE(events_.LastOutcome().openFailure);
   EXPECT_EQ(events_.LastOutcome().openFailure->device, kPort.device);
+}
+
+// An adapter that takes neither 115200 nor 56000 bit/s nor mark or space parity: the search
+// skips those settings, and finds the box or ends without an answer as it would otherwise.
+TEST_F(AutoRateJobTest, ASettingTheAdapterRefusesIsSkipped) {
+  const auto refused = [](const platform::LineSettings& line) {
+    return line.baudRate == 115200 || line.baudRate == 56000 || line.parity >= kMark;
+  };
+  std::vector<platform::LineSettings> taken;
+  std::ranges::copy_if(AutoRateOrder(), std::back_inserter(taken),
+                       [&](const platform::LineSettings& line) { return !refused(line); });
+  const auto upTo9600Odd = RatesAndParities(taken);
+  const auto at = std::find(upTo9600Odd.begin(), upTo9600Odd.end(), std::make_pair(9600u, kOdd));
+  ASSERT_NE(at, upTo9600Odd.end());
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent box" : "box at 9600 Odd");
+    StartBoxAt9600Odd(silent);
+    line_.RefuseSettings(refused);
+    const LineSearch search = FindBoxLine(*link_, AutoPort(), stop_.get_token());
+    if (silent) {
+      EXPECT_EQ(search.result, LineSearchResult::NoneAnswered);
+      EXPECT_EQ(RatesAndParities(search.tried), RatesAndParities(taken));
+    } else {
+      EXPECT_EQ(search.result, LineSearchResult::Found);
+      EXPECT_EQ(RatesAndParities({search.line}), (std::vector{std::make_pair(9600u, kOdd)}));
+      EXPECT_EQ(RatesAndParities(search.tried), std::vector(upTo9600Odd.begin(), std::next(at)));
+    }
+    EXPECT_FALSE(line_.IsOpen());
+  }
 }
 
 TEST_F(AutoRateJobTest, AnUploadDumpsAtTheSettingsFound) {
