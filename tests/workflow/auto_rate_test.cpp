@@ -110,6 +110,30 @@ class StoppingTarget final : public platform::TargetModel {
   int opens_ = 0;
 };
 
+// An adapter as Windows drives it, before a box that understands any host: at the box's own
+// rate but another parity each byte comes through as it was sent, its parity or framing error
+// only reported; at another rate nothing comes through.
+class ParityBlindAdapter final : public platform::TargetModel {
+ public:
+  ParityBlindAdapter(platform::TargetModel& box, const platform::LineSettings& boxLine)
+      : box_(box), boxLine_(boxLine) {}
+  void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override {
+    const platform::LineSettings& host = line.OpenedSettings();
+    if (host.baudRate != boxLine_.baudRate) {
+      return;
+    }
+    if (host.parity != boxLine_.parity) {
+      line.ReportInputError();
+    }
+    box_.OnHostBytes(line, bytes);
+  }
+  void OnHostOpen() override { box_.OnHostOpen(); }
+
+ private:
+  platform::TargetModel& box_;
+  platform::LineSettings boxLine_;
+};
+
 class AutoRateJobTest : public BoxFixture {
  protected:
   static constexpr platform::LineSettings kBoxLine{.baudRate = 9600, .parity = kOdd};
@@ -171,6 +195,22 @@ TEST_F(AutoRateJobTest, ASpoiltEchoIsNoAnswer) {
   ASSERT_TRUE(ComOpen(link_->Port(), {"COM1", "/dev/ttyS0", {9600, kOdd, 1}}));
   EXPECT_TRUE(AnswersQuickly(*link_, QuickEchoBudget(9600)));
   EXPECT_EQ(line_.HostBytes(), (std::vector<uint8_t>{'c', 'o', 'm', '\r'}));
+}
+
+// A box at 115200 bit/s without parity echoes the first try (115200 Even) byte for byte, with
+// errors reported: the search takes only the second.
+TEST_F(AutoRateJobTest, AnEchoWithAParityOrFramingErrorIsNoAnswer) {
+  StartBox();
+  ParityBlindAdapter adapter(*target_, {.baudRate = 115200, .parity = kNone});
+  UseTarget(adapter);
+  const LineSearch search = FindBoxLine(*link_, AutoPort(), stop_.get_token());
+  EXPECT_EQ(search.result, LineSearchResult::Found);
+  EXPECT_EQ(RatesAndParities({search.line}), (std::vector{std::make_pair(115200u, kNone)}));
+  EXPECT_EQ(search.tried.size(), 2u);
+
+  // A job's own echo test leaves such bytes to the echo comparison.
+  ASSERT_TRUE(ComOpen(link_->Port(), kPort));
+  EXPECT_TRUE(AnswersEchoTest(*link_));
 }
 
 // No box at all: each job fails as its probe would, with the settings tried in one line in
