@@ -245,16 +245,35 @@ TEST_F(AutoRateJobTest, NothingAnsweringFailsNamingEverySettingTried) {
   }
 }
 
+// A connect ends as a stopped probe does; an upload stopped by the user ends without a word.
 TEST_F(AutoRateJobTest, AStopEndsTheSearchBeforeItsNextTry) {
-  StartBoxAt9600Odd();
-  StoppingTarget stopping(*target_, stop_, 3);
-  UseTarget(stopping);
-  WorkerFrame frame = AutoFrame();
-  EXPECT_FALSE(ConnectWorker(frame));
-  EXPECT_EQ(stopping.Opens(), 3);
-  EXPECT_THAT(events_.Outcome(),
-              ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED),
-                          OutcomeEvent(Outcome::ProbeFailed)));
+  struct StoppedJob {
+    const char* name;
+    std::function<bool(WorkerFrame&)> run;
+    std::vector<std::string> outcome;
+  };
+  const std::vector<StoppedJob> jobs = {
+      {"connect",
+       [](WorkerFrame& frame) { return ConnectWorker(frame); },
+       {RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED),
+        OutcomeEvent(Outcome::ProbeFailed)}},
+      {"upload",
+       [this](WorkerFrame& frame) { return UploadWorker(frame, OutputPath()); },
+       {OutcomeEvent(Outcome::Cancelled)}},
+  };
+  for (const StoppedJob& job : jobs) {
+    SCOPED_TRACE(job.name);
+    stop_ = std::stop_source();
+    events_.Clear();
+    StartBoxAt9600Odd();
+    StoppingTarget stopping(*target_, stop_, 3);
+    UseTarget(stopping);
+    WorkerFrame frame = AutoFrame();
+    EXPECT_FALSE(job.run(frame));
+    EXPECT_EQ(stopping.Opens(), 3);
+    EXPECT_THAT(events_.Outcome(), ElementsAreArray(job.outcome));
+    EXPECT_FALSE(line_.IsOpen());
+  }
 }
 
 TEST_F(AutoRateJobTest, APortThatDoesNotOpenFailsAsWithoutAutoRate) {
