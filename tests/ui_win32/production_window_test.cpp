@@ -1,0 +1,208 @@
+// The production window as the system builds it: each tile painted from the table of states,
+// the port named on its check box, the job read from the fields, the ticks reaching the bench,
+// and the wizard's system menu opening the window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lineless_frame.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
+#include "support/temp_dir.h"
+#include "ui_win32/wide_text.h"
+#include "window_driver.h"
+#include "wizard/production_job.h"
+
+namespace win32_test {
+namespace {
+
+const std::vector<ProductionPort> kPorts = {
+    {"COM3", "/dev/ttyUSB0", "FTDI FT232R", "A10K3X", true},
+    {"COM4", "/dev/ttyUSB1", "", "", true},
+};
+
+COLORREF ColourOf(uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// What a static control is painted with: the dialog's answer to WM_CTLCOLORSTATIC on a memory
+// DC, read back from the DC and the brush.
+struct Paint {
+  COLORREF text;
+  COLORREF background;
+  COLORREF brush;
+};
+
+Paint PaintOf(HWND dialog, HWND control) {
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  LOGBRUSH look{};
+  const bool isBrush = brush != nullptr && GetObjectW(brush, sizeof look, &look) == sizeof look;
+  const Paint paint{GetTextColor(dc), GetBkColor(dc), isBrush ? look.lbColor : CLR_INVALID};
+  DeleteDC(dc);
+  return paint;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ProductionWindowTest : public testing::Test {
+ protected:
+  test_support::TempWorkDir dir_;
+  ScriptedDialogs dialogs_;
+  RunningProduction window_{dialogs_, kPorts};
+};
+
+TEST_F(ProductionWindowTest, EveryStateShowsTheTablesTextInTheTablesColours) {
+  ASSERT_FALSE(window_.Closed());
+  ProductionWindow& view = window_.View();
+  for (auto state = static_cast<int32_t>(TileState::Waiting);
+       state <= static_cast<int32_t>(TileState::Stopped); ++state) {
+    const auto shown = static_cast<TileState>(state);
+    const Tile tile{shown, TileText(shown, 42), "no answer\nhint: check the cable", 3, 1};
+    window_.OnWindowThread([&view, &tile] { view.ShowTile(1, tile); });
+    const TileLook& look = LookOf(shown);
+    SCOPED_TRACE(look.text);
+    EXPECT_EQ(TextOf(view.TileStateText(1)), TileText(shown, 42));
+    EXPECT_EQ(TextOf(view.TileDetail(1)), tile.detail);
+    EXPECT_EQ(TextOf(view.TileCounts(1)), "done 3  failed 1");
+    for (const HWND part : {view.TileStateText(1), view.TileDetail(1), view.TileCounts(1)}) {
+      const Paint paint = PaintOf(window_.Dialog(), part);
+      EXPECT_EQ(paint.text, ColourOf(look.foreground));
+      EXPECT_EQ(paint.background, ColourOf(look.background));
+      EXPECT_EQ(paint.brush, ColourOf(look.background));
+    }
+    // The other port's tile keeps its own state's colours.
+    EXPECT_EQ(PaintOf(window_.Dialog(), view.TileStateText(0)).brush,
+              ColourOf(LookOf(TileState::Waiting).background));
+  }
+}
+
+TEST_F(ProductionWindowTest, EachTileOpensWaitingWithItsPortNamedOnItsTickedCheckBox) {
+  ProductionWindow& view = window_.View();
+  EXPECT_EQ(TextOf(view.TileCheckBox(0)), "COM3  /dev/ttyUSB0  FTDI FT232R  A10K3X");
+  EXPECT_EQ(TextOf(view.TileCheckBox(1)), "COM4  /dev/ttyUSB1");
+  EXPECT_EQ(view.TileCheckBox(2), nullptr);
+  for (size_t port = 0; port < kPorts.size(); ++port) {
+    EXPECT_EQ(SendMessageW(view.TileCheckBox(port), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(TextOf(view.TileStateText(port)), "Waiting for a box");
+    EXPECT_EQ(TextOf(view.TileCounts(port)), "done 0  failed 0");
+  }
+  // The state's type is larger than the rest, and bold.
+  LOGFONTW state{};
+  LOGFONTW detail{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view.TileStateText(0), WM_GETFONT, 0, 0)),
+             sizeof state, &state);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view.TileDetail(0), WM_GETFONT, 0, 0)),
+             sizeof detail, &detail);
+  EXPECT_GT(std::abs(state.lfHeight), std::abs(detail.lfHeight));
+  EXPECT_GE(state.lfWeight, FW_BOLD);
+}
+
+TEST_F(ProductionWindowTest, UntickingEveryPortLeavesTheBenchNothingToRunOn) {
+  TypeInto(window_.Control(kProductionImageField), "upgrade.abs");
+  Click(window_.View().TileCheckBox(0));
+  Click(window_.View().TileCheckBox(1));
+  Click(window_.Control(kProductionStart));
+  EXPECT_EQ(TextOf(window_.Control(kProductionProblemText)), "Tick the ports to run on.");
+  EXPECT_TRUE(Enabled(window_.Control(kProductionStart)));
+  EXPECT_FALSE(Enabled(window_.Control(kProductionStop)));
+}
+
+TEST_F(ProductionWindowTest, OpensWith115200AndEvenAndSavesTheJobItsFieldsHold) {
+  EXPECT_EQ(TextOf(window_.Control(kProductionBaudList)), "115200");
+  EXPECT_EQ(TextOf(window_.Control(kProductionParityList)), "Even");
+  // The port page's rates, then "Auto".
+  EXPECT_EQ(SendMessageW(window_.Control(kProductionBaudList), CB_GETCOUNT, 0, 0), 14);
+
+  Click(window_.Control(kProductionSingleChunksBox));
+  EXPECT_FALSE(Enabled(window_.Control(kProductionImageField)));
+  EXPECT_TRUE(Enabled(window_.Control(kProductionChunksField)));
+  TypeInto(window_.Control(kProductionChunksField), " logo=logo.bin ;; 0x01FE0002=data.bin;");
+  Click(window_.Control(kProductionVerifyBox));
+  TypeInto(window_.Control(kProductionBackupField), "backups");
+  TypeInto(window_.Control(kProductionReportField), "day.csv");
+  ASSERT_TRUE(ChooseItem(window_.Control(kProductionBaudList), "Auto"));
+  ASSERT_TRUE(ChooseItem(window_.Control(kProductionParityList), "Mark"));
+  const std::filesystem::path saved = dir_.Path() / "bench.job";
+  dialogs_.AnswerSave(saved.string());
+  Click(window_.Control(kProductionSaveJob));
+
+  ProductionJob expected;
+  expected.singleChunks = true;
+  expected.chunks = {"logo=logo.bin", "0x01FE0002=data.bin"};
+  expected.verify = true;
+  expected.backup = BackupPatternIn("backups");
+  expected.baud = "auto";
+  expected.parity = "mark";
+  expected.report = "day.csv";
+  EXPECT_EQ(FileText(saved), JobFileText(expected));
+  EXPECT_EQ(TextOf(window_.Control(kProductionProblemText)), "");
+}
+
+TEST_F(ProductionWindowTest, ALoadedJobFillsTheFields) {
+  ProductionJob job;
+  job.image = "upgrade.abs";
+  job.changedOnly = true;
+  job.backup = BackupPatternIn("C:\\flash");
+  job.baud = "57600";
+  job.parity = "odd";
+  job.report = "bench.csv";
+  dir_.WriteFile("day.job", JobFileText(job));
+  dialogs_.AnswerOpen((dir_.Path() / "day.job").string());
+  Click(window_.Control(kProductionLoadJob));
+  EXPECT_EQ(TextOf(window_.Control(kProductionImageField)), "upgrade.abs");
+  EXPECT_TRUE(IsDlgButtonChecked(window_.Dialog(), kProductionChangedOnlyBox));
+  EXPECT_EQ(TextOf(window_.Control(kProductionBackupField)), "C:\\flash");
+  EXPECT_EQ(TextOf(window_.Control(kProductionBaudList)), "57600");
+  EXPECT_EQ(TextOf(window_.Control(kProductionParityList)), "Odd");
+  EXPECT_EQ(TextOf(window_.Control(kProductionReportField)), "bench.csv");
+}
+
+using ProductionMenuTest = LinelessFrameTest;
+
+HWND ProductionDialogOf(HWND frame) {
+  const HWND found = FindWindowW(nullptr, Widen(kProductionTemplate.caption).c_str());
+  return found != nullptr && GetWindow(found, GW_OWNER) == frame ? found : nullptr;
+}
+
+TEST_F(ProductionMenuTest, TheSystemMenuEntryBesideAboutOpensTheProductionWindow) {
+  const HMENU menu = GetSystemMenu(frame_->Frame(), FALSE);
+  const int items = GetMenuItemCount(menu);
+  std::vector<std::string> texts;
+  for (int item = 0; item < items; ++item) {
+    std::wstring text(64, L'\0');
+    text.resize(static_cast<size_t>(GetMenuStringW(menu, static_cast<UINT>(item), text.data(),
+                                                   static_cast<int>(text.size()), MF_BYPOSITION)));
+    texts.push_back(Narrow(text));
+  }
+  ASSERT_GE(texts.size(), 2U);
+  EXPECT_EQ(texts[texts.size() - 2], kProductionMenuText);
+  EXPECT_EQ(texts.back(), kAboutMenuText);
+
+  const UINT command = GetMenuItemID(menu, items - 2);
+  PostMessageW(frame_->Frame(), WM_SYSCOMMAND, command, 0);
+  HWND production = nullptr;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (production = ProductionDialogOf(frame_->Frame())) != nullptr; }));
+  EXPECT_TRUE(WaitUntil([production] { return IsWindowVisible(production) != FALSE; }));
+  EXPECT_FALSE(IsWindowEnabled(frame_->Frame()));  // modal over the wizard
+  PostMessageW(production, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([production] { return IsWindow(production) == FALSE; }));
+  EXPECT_TRUE(frame_->WaitFor([this] { return IsWindowEnabled(frame_->Frame()) != FALSE; }));
+  EXPECT_TRUE(Visible(frame_->Page(kPortPageId)));
+  EXPECT_FALSE(frame_->Closed());
+}
+
+}  // namespace
+}  // namespace win32_test
