@@ -30,13 +30,14 @@ constexpr int32_t kTileIds = 4;
 // The tiles' grid: eight ports at full size; more share the area in shorter rows.
 constexpr int32_t kTileColumns = 4;
 constexpr int32_t kFullRows = 2;
-// In dialog units: the gap between tiles, the group box's caption, a check box's line, the
-// state's two lines in the large font, the counts' line.
+// In dialog units: the gap between tiles, the group box's caption, the check box's two lines
+// (an adapter's name and serial number take the second), the state's two lines in the large
+// font, the counts' line.
 constexpr int32_t kTileGap = 4;
 constexpr int32_t kAreaCaption = 10;
-constexpr int32_t kCheckHeight = 10;
+constexpr int32_t kCheckHeight = 18;
 constexpr int32_t kStateHeight = 28;
-constexpr int32_t kCountsHeight = 9;
+constexpr int32_t kCountsHeight = 8;
 // The state's font, against the dialog's.
 constexpr LONG kStateFontScale = 7;
 constexpr LONG kStateFontDivisor = 4;
@@ -239,7 +240,8 @@ void ProductionWindow::MakeTile(size_t port, const ProductionPort& row) {
     return window;
   };
   TileWindows tile;
-  tile.check = make(L"BUTTON", TilePortText(row), BS_AUTOCHECKBOX | WS_TABSTOP, first, dialogFont);
+  tile.check = make(L"BUTTON", TilePortText(row), BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP,
+                    first, dialogFont);
   SendMessageW(tile.check, BM_SETCHECK, row.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
   tile.state = make(L"STATIC", "", SS_CENTER | SS_NOPREFIX, first + 1, stateFont_);
   tile.detail = make(L"STATIC", "", SS_LEFT | SS_NOPREFIX, first + 2, dialogFont);

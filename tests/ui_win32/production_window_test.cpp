@@ -14,6 +14,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
+#include "text_fit.h"
 #include "ui_win32/wide_text.h"
 #include "window_driver.h"
 #include "wizard/production_job.h"
@@ -167,6 +168,86 @@ TEST_F(ProductionWindowTest, ALoadedJobFillsTheFields) {
   EXPECT_EQ(TextOf(window_.Control(kProductionBaudList)), "57600");
   EXPECT_EQ(TextOf(window_.Control(kProductionParityList)), "Odd");
   EXPECT_EQ(TextOf(window_.Control(kProductionReportField)), "bench.csv");
+}
+
+// Eight ports, the most the window shows at full size, with names as long as adapters give.
+std::vector<ProductionPort> EightPorts() {
+  std::vector<ProductionPort> ports;
+  for (int32_t number = 11; number <= 18; ++number) {
+    ports.push_back({"COM" + std::to_string(number), "/dev/ttyUSB" + std::to_string(number),
+                     "FTDI FT232R", "A10K3X" + std::to_string(number), true});
+  }
+  return ports;
+}
+
+class ProductionFitTest : public testing::Test {
+ protected:
+  ProductionFitTest() { EXPECT_FALSE(window_.Closed()); }
+
+  ScriptedDialogs dialogs_;
+  RunningProduction window_{dialogs_, EightPorts()};
+};
+
+TEST_F(ProductionFitTest, EveryControlLiesInsideTheWindowAndEveryCaptionFits) {
+  RECT client;
+  GetClientRect(window_.Dialog(), &client);
+  for (const ControlEntry& entry : kProductionTemplate.controls) {
+    if (entry.id == kNoId) {
+      continue;  // labels and the job's box: their captions are measured below by position
+    }
+    const HWND control = window_.Control(entry.id);
+    ASSERT_NE(control, nullptr) << entry.id;
+    const RECT placed = InDialog(window_.Dialog(), control);
+    EXPECT_TRUE(Inside(placed, client)) << entry.id << ": " << Describe(placed);
+  }
+  const std::vector<HWND> children = TableControls(window_.Dialog(), kProductionTemplate);
+  ASSERT_EQ(children.size(), kProductionTemplate.controls.size());
+  for (size_t index = 0; index < children.size(); ++index) {
+    const ControlEntry& entry = kProductionTemplate.controls[index];
+    EXPECT_TRUE(Inside(InDialog(window_.Dialog(), children[index]), client)) << entry.caption;
+    if (HoldsText(entry.kind) && *entry.caption != '\0') {
+      ExpectTextFits(children[index], entry, entry.caption, entry.caption);
+    }
+  }
+}
+
+TEST_F(ProductionFitTest, EightTilesLieInsideTheirAreaApartAndShowEveryTextInFull) {
+  ProductionWindow& view = window_.View();
+  const RECT area = InDialog(window_.Dialog(), window_.Control(kProductionTileArea));
+  std::vector<RECT> tiles;
+  for (size_t port = 0; port < 8; ++port) {
+    const std::string where = "COM" + std::to_string(port + 11);
+    const RECT check = InDialog(window_.Dialog(), view.TileCheckBox(port));
+    const RECT counts = InDialog(window_.Dialog(), view.TileCounts(port));
+    const RECT tile{check.left, check.top, counts.right, counts.bottom};
+    EXPECT_TRUE(Inside(tile, area)) << where << ": " << Describe(tile) << " " << Describe(area);
+    for (const RECT& other : tiles) {
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &tile, &other)) << where;
+    }
+    tiles.push_back(tile);
+    ExpectTextFits(view.TileCheckBox(port), ControlKind::CheckBox, true,
+                   TextOf(view.TileCheckBox(port)), where);
+  }
+  for (auto state = static_cast<int32_t>(TileState::Waiting);
+       state <= static_cast<int32_t>(TileState::Stopped); ++state) {
+    const std::string text = TileText(static_cast<TileState>(state), 100);
+    ExpectTextFits(view.TileStateText(7), ControlKind::Text, true, text, "state");
+  }
+  ExpectTextFits(view.TileCounts(7), ControlKind::Text, false, "done 999  failed 999", "counts");
+  // A failure's reason and its hint, a line each.
+  ExpectTextFits(view.TileDetail(7), ControlKind::Text, true, "Burn failed.\nhint: try again",
+                 "detail");
+  for (const int32_t id : {kProductionBaudList, kProductionParityList}) {
+    for (const std::string& item : ListItems(window_.Control(id))) {
+      ExpectTextFits(window_.Control(id), ControlKind::DropDownList, false, item, item);
+    }
+  }
+  for (const char* problem : {"Tick the ports to run on.", "Choose the image to write.",
+                              "Give a file to at least one chunk."}) {
+    ExpectTextFits(window_.Control(kProductionProblemText), ControlKind::Text, true, problem,
+                   problem);
+  }
 }
 
 using ProductionMenuTest = LinelessFrameTest;
