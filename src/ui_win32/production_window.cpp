@@ -103,10 +103,11 @@ std::string BackupPattern(const std::string& field) {
   return BackupPatternIn(field);
 }
 
+// The port, what it opens (on Windows that is the port itself, named once), and the adapter.
 std::string TilePortText(const ProductionPort& port) {
   std::string text = port.name;
   for (const std::string* part : {&port.device, &port.adapter, &port.serial}) {
-    if (!part->empty()) {
+    if (!part->empty() && *part != port.name) {
       text += "  " + *part;
     }
   }

@@ -24,7 +24,7 @@ namespace {
 
 const std::vector<ProductionPort> kPorts = {
     {"COM3", "/dev/ttyUSB0", "FTDI FT232R", "A10K3X", true},
-    {"COM4", "/dev/ttyUSB1", "", "", true},
+    {"COM4", "COM4", "", "", true},
 };
 
 COLORREF ColourOf(uint32_t rgb) {
@@ -92,7 +92,7 @@ TEST_F(ProductionWindowTest, EveryStateShowsTheTablesTextInTheTablesColours) {
 TEST_F(ProductionWindowTest, EachTileOpensWaitingWithItsPortNamedOnItsTickedCheckBox) {
   ProductionWindow& view = window_.View();
   EXPECT_EQ(TextOf(view.TileCheckBox(0)), "COM3  /dev/ttyUSB0  FTDI FT232R  A10K3X");
-  EXPECT_EQ(TextOf(view.TileCheckBox(1)), "COM4  /dev/ttyUSB1");
+  EXPECT_EQ(TextOf(view.TileCheckBox(1)), "COM4");  // Windows opens COM4 as COM4
   EXPECT_EQ(view.TileCheckBox(2), nullptr);
   for (size_t port = 0; port < kPorts.size(); ++port) {
     EXPECT_EQ(SendMessageW(view.TileCheckBox(port), BM_GETCHECK, 0, 0), BST_CHECKED);
