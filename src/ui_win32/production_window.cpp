@@ -27,9 +27,11 @@ constexpr const char* kReportFileExtension = "csv";
 constexpr int32_t kFirstTileId = 2000;
 constexpr int32_t kTileIds = 4;
 
-// The tiles' grid: eight ports at full size; more share the area in shorter rows.
+// The tiles' grid: two rows of four ports in sight; more rows scroll, a row at a time, with a
+// scroll bar beside them.
 constexpr int32_t kTileColumns = 4;
-constexpr int32_t kFullRows = 2;
+constexpr int32_t kRowsInSight = 2;
+constexpr int32_t kRowBarId = 1999;
 // In dialog units: the gap between tiles, the group box's caption, the check box's two lines
 // (an adapter's name and serial number take the second), the state's two lines in the large
 // font, the counts' line.
@@ -214,6 +216,7 @@ void ProductionWindow::ShowPorts(const std::vector<ProductionPort>& ports) {
   for (size_t port = 0; port < ports.size(); ++port) {
     MakeTile(port, ports[port]);
   }
+  MakeRowBar();
   LayOutTiles();
   // Under the tiles, or its face would cover them.
   SetWindowPos(Control(kProductionTileArea), HWND_BOTTOM, 0, 0, 0, 0,
@@ -234,9 +237,9 @@ void ProductionWindow::MakeTile(size_t port, const ProductionPort& row) {
   const HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(Window(), WM_GETFONT, 0, 0));
   const auto make = [this](const wchar_t* kind, const std::string& text, DWORD style, int32_t id,
                            HFONT font) {
-    const HWND window = CreateWindowExW(
-        0, kind, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Window(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    const HWND window = CreateWindowExW(0, kind, Widen(text).c_str(), WS_CHILD | style, 0, 0, 0, 0,
+                                        Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                        GetModuleHandleW(nullptr), nullptr);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return window;
   };
@@ -250,13 +253,71 @@ void ProductionWindow::MakeTile(size_t port, const ProductionPort& row) {
   tiles_.push_back(tile);
 }
 
-void ProductionWindow::LayOutTiles() const {
-  if (tiles_.empty()) {
+int32_t ProductionWindow::TileRows() const {
+  return (static_cast<int32_t>(tiles_.size()) + kTileColumns - 1) / kTileColumns;
+}
+
+// A scroll bar at the area's right edge when there are more rows than in sight.
+void ProductionWindow::MakeRowBar() {
+  if (rowBar_ != nullptr) {
+    DestroyWindow(rowBar_);
+    rowBar_ = nullptr;
+  }
+  firstRow_ = 0;
+  if (TileRows() <= kRowsInSight) {
     return;
   }
+  const RECT area = TileArea();
+  RECT units{kTileGap, kAreaCaption, 0, 0};
+  MapDialogRect(Window(), &units);
+  const int width = GetSystemMetrics(SM_CXVSCROLL);
+  const LONG top = area.top + units.top;
+  rowBar_ = CreateWindowExW(
+      0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, area.right - units.left - width,
+      top, width, area.bottom - units.left - top, Window(),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRowBarId)), GetModuleHandleW(nullptr), nullptr);
+  SCROLLINFO info{
+      sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, TileRows() - 1, kRowsInSight, 0, 0};
+  SetScrollInfo(rowBar_, SB_CTL, &info, TRUE);
+}
+
+RECT ProductionWindow::TileArea() const {
   RECT area;
   GetWindowRect(Control(kProductionTileArea), &area);
   MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+void ProductionWindow::ScrollRows(WORD request) {
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(rowBar_, SB_CTL, &info);
+  int32_t row = firstRow_;
+  switch (request) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+      --row;
+      break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+      ++row;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      row = info.nTrackPos;
+      break;
+    default:
+      return;
+  }
+  firstRow_ = std::clamp(row, 0, TileRows() - kRowsInSight);
+  SetScrollPos(rowBar_, SB_CTL, firstRow_, TRUE);
+  LayOutTiles();
+  const RECT area = TileArea();
+  InvalidateRect(Window(), &area, TRUE);
+}
+
+// The rows in sight at their places, the others hidden.
+void ProductionWindow::LayOutTiles() const {
+  const RECT area = TileArea();
   RECT units{kTileGap, kAreaCaption, kCheckHeight, kStateHeight};
   MapDialogRect(Window(), &units);
   RECT lines{kCountsHeight, 0, 0, 0};
@@ -265,20 +326,24 @@ void ProductionWindow::LayOutTiles() const {
   const LONG check = units.right;
   const LONG state = units.bottom;
   const LONG counts = lines.left;
-  const auto count = static_cast<LONG>(tiles_.size());
-  const LONG rows = std::max<LONG>(kFullRows, (count + kTileColumns - 1) / kTileColumns);
+  const LONG bar = rowBar_ != nullptr ? GetSystemMetrics(SM_CXVSCROLL) + gap : 0;
   const LONG top = area.top + units.top;
-  const LONG width = (area.right - area.left - gap) / kTileColumns - gap;
-  const LONG height = (area.bottom - gap - top) / rows - gap;
-  for (LONG index = 0; index < count; ++index) {
-    const TileWindows& tile = tiles_[static_cast<size_t>(index)];
-    const LONG x = area.left + gap + (index % kTileColumns) * (width + gap);
-    const LONG y = top + (index / kTileColumns) * (height + gap);
-    const LONG detail = std::max<LONG>(0, height - check - state - counts);
+  const LONG width = (area.right - area.left - gap - bar) / kTileColumns - gap;
+  const LONG height = (area.bottom - gap - top) / kRowsInSight - gap;
+  const LONG detail = std::max<LONG>(0, height - check - state - counts);
+  for (size_t index = 0; index < tiles_.size(); ++index) {
+    const TileWindows& tile = tiles_[index];
+    const auto row = static_cast<LONG>(index) / kTileColumns - firstRow_;
+    const bool inSight = row >= 0 && row < kRowsInSight;
+    const LONG x = area.left + gap + (static_cast<LONG>(index) % kTileColumns) * (width + gap);
+    const LONG y = top + row * (height + gap);
     MoveWindow(tile.check, x, y, width, check, FALSE);
     MoveWindow(tile.state, x, y + check, width, state, FALSE);
     MoveWindow(tile.detail, x, y + check + state, width, detail, FALSE);
     MoveWindow(tile.counts, x, y + check + state + detail, width, counts, FALSE);
+    for (const HWND window : {tile.check, tile.state, tile.detail, tile.counts}) {
+      ::ShowWindow(window, inSight ? SW_SHOW : SW_HIDE);
+    }
   }
 }
 
@@ -496,6 +561,18 @@ INT_PTR ProductionWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     case WM_COMMAND:
       return OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_VSCROLL:
+      if (rowBar_ != nullptr && reinterpret_cast<HWND>(lParam) == rowBar_) {
+        ScrollRows(LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    case WM_MOUSEWHEEL:
+      if (rowBar_ != nullptr) {
+        ScrollRows(GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
+        return TRUE;
+      }
+      return FALSE;
     case WM_CTLCOLORSTATIC:
       return ColourTile(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DESTROY:

@@ -24,10 +24,14 @@ class ProductionWindow final : public DialogWindow, public ProductionView {
                    std::vector<ProductionPort> ports);
   ~ProductionWindow() override;
 
+  // The scroll bar of the tiles' rows; null while they are all in sight.
+  HWND RowBar() const { return rowBar_; }
+
   // Runs the window modally on the calling thread until it closes.
   void Run(HWND owner);
 
-  // A tile's windows, by the port's place in the list; null past the last port.
+  // A tile's windows, by the port's place in the list; null past the last port. Eight are in
+  // sight at once; the rows of more scroll.
   HWND TileCheckBox(size_t port) const;
   HWND TileStateText(size_t port) const;
   HWND TileDetail(size_t port) const;
@@ -64,6 +68,10 @@ class ProductionWindow final : public DialogWindow, public ProductionView {
   std::string ListChoice(int32_t list) const;
   void DestroyTiles();
   void MakeTile(size_t port, const ProductionPort& row);
+  int32_t TileRows() const;
+  RECT TileArea() const;
+  void MakeRowBar();
+  void ScrollRows(WORD request);
   void LayOutTiles() const;
   const TileWindows* TileOf(HWND control) const;
   INT_PTR ColourTile(HDC dc, HWND control) const;
@@ -73,6 +81,8 @@ class ProductionWindow final : public DialogWindow, public ProductionView {
   const std::vector<ProductionPort> ports_;
   WindowUiThread ui_;
   std::vector<TileWindows> tiles_;
+  HWND rowBar_ = nullptr;  // when there are more rows of tiles than in sight
+  int32_t firstRow_ = 0;   // the first row in sight
   HFONT stateFont_ = nullptr;
   std::map<uint32_t, HBRUSH> brushes_;  // one a colour of the tiles' table
   bool showingJob_ = false;             // the fields change from the job, not from the user

@@ -170,10 +170,10 @@ TEST_F(ProductionWindowTest, ALoadedJobFillsTheFields) {
   EXPECT_EQ(TextOf(window_.Control(kProductionReportField)), "bench.csv");
 }
 
-// Eight ports, the most the window shows at full size, with names as long as adapters give.
-std::vector<ProductionPort> EightPorts() {
+// Ports with names as long as adapters give, from COM11 on.
+std::vector<ProductionPort> PortsFrom11(int32_t count) {
   std::vector<ProductionPort> ports;
-  for (int32_t number = 11; number <= 18; ++number) {
+  for (int32_t number = 11; number < 11 + count; ++number) {
     ports.push_back({"COM" + std::to_string(number), "/dev/ttyUSB" + std::to_string(number),
                      "FTDI FT232R", "A10K3X" + std::to_string(number), true});
   }
@@ -185,7 +185,8 @@ class ProductionFitTest : public testing::Test {
   ProductionFitTest() { EXPECT_FALSE(window_.Closed()); }
 
   ScriptedDialogs dialogs_;
-  RunningProduction window_{dialogs_, EightPorts()};
+  // Eight: the most the window shows at once.
+  RunningProduction window_{dialogs_, PortsFrom11(8)};
 };
 
 TEST_F(ProductionFitTest, EveryControlLiesInsideTheWindowAndEveryCaptionFits) {
@@ -248,6 +249,50 @@ TEST_F(ProductionFitTest, EightTilesLieInsideTheirAreaApartAndShowEveryTextInFul
     ExpectTextFits(window_.Control(kProductionProblemText), ControlKind::Text, true, problem,
                    problem);
   }
+}
+
+// Twelve ports: two rows in sight, the third a click on the scroll bar away.
+TEST(ProductionScrollTest, RowsBeyondTheSecondScrollIntoSightARowAtATime) {
+  ScriptedDialogs dialogs;
+  RunningProduction window(dialogs, PortsFrom11(12));
+  ProductionWindow& view = window.View();
+  const HWND bar = view.RowBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(Visible(bar));
+  const RECT area = InDialog(window.Dialog(), window.Control(kProductionTileArea));
+  const RECT barPlace = InDialog(window.Dialog(), bar);
+  EXPECT_TRUE(Inside(barPlace, area)) << Describe(barPlace);
+  const auto expectInSight = [&](size_t first, size_t last, const std::string& when) {
+    for (size_t port = 0; port < 12; ++port) {
+      const bool inSight = port >= first && port <= last;
+      SCOPED_TRACE(when + ", port " + std::to_string(port));
+      for (const HWND part : {view.TileCheckBox(port), view.TileStateText(port),
+                              view.TileDetail(port), view.TileCounts(port)}) {
+        EXPECT_EQ(Visible(part), inSight);
+        RECT placed = InDialog(window.Dialog(), part);
+        RECT overlap;
+        if (inSight) {
+          EXPECT_TRUE(Inside(placed, area)) << Describe(placed);
+          EXPECT_FALSE(IntersectRect(&overlap, &placed, &barPlace)) << Describe(placed);
+        }
+      }
+    }
+  };
+  expectInSight(0, 7, "opened");
+  const auto scroll = [&window, bar](WORD request) {
+    SendMessageW(window.Dialog(), WM_VSCROLL, MAKEWPARAM(request, 0),
+                 reinterpret_cast<LPARAM>(bar));
+  };
+  scroll(SB_LINEDOWN);
+  expectInSight(4, 11, "a row down");
+  scroll(SB_PAGEDOWN);
+  expectInSight(4, 11, "past the last row");
+  scroll(SB_LINEUP);
+  expectInSight(0, 7, "back up");
+}
+
+TEST_F(ProductionFitTest, EightPortsNeedNoScrollBar) {
+  EXPECT_EQ(window_.View().RowBar(), nullptr);
 }
 
 using ProductionMenuTest = LinelessFrameTest;
