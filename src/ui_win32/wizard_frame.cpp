@@ -10,12 +10,14 @@
 #include "resources/resource_ids.h"
 #include "ui_win32/about_box.h"
 #include "ui_win32/picture_resources.h"
+#include "ui_win32/production_window.h"
 #include "ui_win32/wide_text.h"
 
 namespace {
 
 // The system menu's About item; the system keeps the low four bits of a command for itself.
 constexpr UINT kAboutCommand = 16;
+constexpr UINT kProductionCommand = 32;
 constexpr WPARAM kSystemCommandBits = 0xFFF0;
 
 constexpr DWORD kFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
@@ -40,6 +42,8 @@ std::unique_ptr<WizardFrame> WizardFrame::Create(DialogService& dialogs, std::sh
 
 WizardFrame::WizardFrame(DialogService& dialogs, WizardSetup setup)
     : DialogWindow(kFrameTemplate),
+      dialogs_(dialogs),
+      settings_(setup.settings),
       ui_(std::make_shared<WindowUiThread>()),
       presenter_({*this, port_, chunks_, progress_, port_.Panel()}, dialogs, std::move(setup),
                  ui_) {}
@@ -55,7 +59,7 @@ bool WizardFrame::FinishJobs(std::chrono::milliseconds limit) {
 }
 
 void WizardFrame::OnInit() {
-  AddAboutItem();
+  AddMenuItems();
   SetIcons();
   ui_->Attach(Window());
   port_.Create(Window(), presenter_);
@@ -66,13 +70,23 @@ void WizardFrame::OnInit() {
   SetFocus(port_.Control(kPortList));
 }
 
-void WizardFrame::AddAboutItem() const {
+// The production bench, then About unless its text is empty.
+void WizardFrame::AddMenuItems() const {
   const HMENU menu = GetSystemMenu(Window(), FALSE);
-  if (menu == nullptr || std::strlen(kAboutMenuText) == 0) {
+  if (menu == nullptr) {
     return;
   }
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kAboutCommand, Widen(kAboutMenuText).c_str());
+  AppendMenuW(menu, MF_STRING, kProductionCommand, Widen(kProductionMenuText).c_str());
+  if (std::strlen(kAboutMenuText) != 0) {
+    AppendMenuW(menu, MF_STRING, kAboutCommand, Widen(kAboutMenuText).c_str());
+  }
+}
+
+void WizardFrame::OpenProductionWindow() {
+  ProductionWindow production(dialogs_, settings_,
+                              ProductionPorts(platform::PresentPorts(settings_.text)));
+  production.Run(Window());
 }
 
 void WizardFrame::SetIcons() const {
@@ -106,12 +120,18 @@ bool WizardFrame::OnCommand(int32_t id) {
 }
 
 bool WizardFrame::OnSystemCommand(WPARAM command) {
-  if ((command & kSystemCommandBits) != kAboutCommand) {
-    return false;
+  switch (command & kSystemCommandBits) {
+    case kAboutCommand: {
+      AboutBox about;
+      about.Run(Window());
+      return true;
+    }
+    case kProductionCommand:
+      OpenProductionWindow();
+      return true;
+    default:
+      return false;
   }
-  AboutBox about;
-  about.Run(Window());
-  return true;
 }
 
 void WizardFrame::PaintMinimised() const {

@@ -46,13 +46,17 @@ class WizardFrame final : public DialogWindow, public FrameView {
 
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnInit();
-  void AddAboutItem() const;
+  void AddMenuItems() const;
+  void OpenProductionWindow();
   void SetIcons() const;
   bool OnCommand(int32_t id);
   bool OnSystemCommand(WPARAM command);
   void PaintMinimised() const;
   void Close();
 
+  DialogService& dialogs_;
+  // The production window's: the wizard's own settings, whatever its presenter does with them.
+  const UpgradeSettingsRecord settings_;
   PortPage port_;
   ChunkPage chunks_;
   ProgressPage progress_;

@@ -186,7 +186,8 @@ class WineWizardTest : public WineCliTest {};
 TEST_F(WineWizardTest, TheWizardWritesTheImageAndDumpsTheFlashOnCom1) {
   SimulatedBox box(dir_.Path() / "flash.bin", test_support::BoxOptions(line_));
   windows_->UseComPort(1, box.Link());
-  const Finished run = windows_->RunWithWindows("tests/ui_win32/ui_win32_com1_tests.exe", {});
+  const Finished run = windows_->RunWithWindows("tests/ui_win32/ui_win32_com1_tests.exe",
+                                                {"--gtest_filter=WizardOnCom1Test.*"});
   ASSERT_FALSE(run.hung) << run.out << run.err;
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr("[  PASSED  ] 1 test"));
@@ -196,6 +197,44 @@ TEST_F(WineWizardTest, TheWizardWritesTheImageAndDumpsTheFlashOnCom1) {
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
   EXPECT_EQ(test_support::ReadBytes(dir_.Path() / "dump.abs"), flash);
+}
+
+// The production window of the Windows wizard on COM1 and COM2, a box behind each: its own test
+// program fills the window's fields, starts the bench and stops it once both boxes are done;
+// the report and both boxes' flash are checked here.
+TEST_F(WineWizardTest, TheProductionWindowWritesTheImageOnTwoPortsAndReportsBoth) {
+  SimulatedBox first(dir_.Path() / "flash.bin", test_support::BoxOptions(line_), "box1");
+  SimulatedBox second(dir_.Path() / "flash.bin", test_support::BoxOptions(line_), "box2");
+  windows_->UseComPort(1, first.Link());
+  windows_->UseComPort(2, second.Link());
+  const Finished run = windows_->RunWithWindows("tests/ui_win32/ui_win32_com1_tests.exe",
+                                                {"--gtest_filter=ProductionOnTwoPortsTest.*"});
+  ASSERT_FALSE(run.hung) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[  PASSED  ] 1 test"));
+
+  const std::string report = dir_.ReadFile("day.csv");
+  std::vector<std::string> rows;
+  for (size_t start = report.find('\n'); start != std::string::npos && start + 1 < report.size();
+       start = report.find('\n', start + 1)) {
+    rows.push_back(report.substr(start + 1, report.find('\n', start + 1) - start - 1));
+  }
+  ASSERT_EQ(rows.size(), 2U) << report;
+  for (const std::string& port : {std::string("COM1"), std::string("COM2")}) {
+    EXPECT_EQ(std::ranges::count_if(rows,
+                                    [&port](const std::string& row) {
+                                      return row.find("," + port + ",") != std::string::npos &&
+                                             row.find(",ok,") != std::string::npos;
+                                    }),
+              1)
+        << port << "\n"
+        << report;
+  }
+  const std::vector<uint8_t> written = flash_.AfterWholeImage(false);
+  for (SimulatedBox* box : {&first, &second}) {
+    box->Stop();
+    EXPECT_EQ(box->SavedFlash(), written);
+  }
 }
 
 // The Win32 driver's own tests, run under Wine with COM1 on a line that echoes.

@@ -2,6 +2,8 @@
 // Linux suite wine_end_to_end_tests with the simulated box behind COM1, in a folder that holds
 // setting.txt and the image new.abs. It writes the image with its bootloader, then dumps the
 // flash into dump.abs; the Linux side compares both with the box's flash.
+// The production window likewise on COM1 and COM2, a box behind each: it writes new.abs on both
+// and reports into day.csv; the Linux side checks the boxes' flash and the report.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +11,10 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/settings.h"
 
 #include "resources/resource_ids.h"
 #include "ui_win32/wizard_frame.h"
@@ -48,6 +54,38 @@ TEST(WizardOnCom1Test, WritesTheImageWithItsBootloaderThenDumpsTheFlash) {
   EXPECT_EQ(TextOf(frame.Control(kUploadPanelId, kUploadPercent)), "100%");
   Click(finish);
   EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST(ProductionOnTwoPortsTest, WritesTheImageOnBothBoxesUntilStopped) {
+  UpgradeSettingsRecord settings;
+  ASSERT_TRUE(LoadSettings(settings));
+  ScriptedDialogs dialogs;
+  RunningProduction window(
+      dialogs, {{"COM1", "COM1", "", "", true}, {"COM2", "COM2", "", "", true}}, settings);
+  ProductionWindow& view = window.View();
+  TypeInto(window.Control(kProductionImageField), "new.abs");
+  TypeInto(window.Control(kProductionReportField), "day.csv");
+  ASSERT_TRUE(ChooseItem(window.Control(kProductionBaudList), "115200"));
+  ASSERT_TRUE(ChooseItem(window.Control(kProductionParityList), "Even"));
+  Click(window.Control(kProductionStart));
+  EXPECT_FALSE(Enabled(window.Control(kProductionStart)));
+  EXPECT_FALSE(Enabled(view.TileCheckBox(0)));
+  EXPECT_FALSE(Enabled(window.Control(kProductionImageField)));
+
+  const std::string done = TileText(TileState::Done, 0);
+  ASSERT_TRUE(WaitUntil([&view, &done] {
+    return TextOf(view.TileStateText(0)) == done && TextOf(view.TileStateText(1)) == done;
+  })) << TextOf(window.Control(kProductionProblemText))
+      << " / " << TextOf(view.TileStateText(0)) << ": " << TextOf(view.TileDetail(0)) << " / "
+      << TextOf(view.TileStateText(1)) << ": " << TextOf(view.TileDetail(1));
+  Click(window.Control(kProductionStop));
+  ASSERT_TRUE(WaitUntil([&window] { return Enabled(window.Control(kProductionStart)); }));
+  EXPECT_FALSE(Enabled(window.Control(kProductionStop)));
+  for (const size_t port : {0U, 1U}) {
+    EXPECT_EQ(TextOf(view.TileStateText(port)), done);
+    EXPECT_EQ(TextOf(view.TileCounts(port)), "done 1  failed 0");
+  }
+  EXPECT_EQ(TextOf(window.Control(kProductionProblemText)), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saves a picture of each page of the Windows wizard for review: the frame opened on the
 // simulated box behind a virtual line, brought to each page as a user would, and each page's
-// frame copied from the screen into a bitmap file. scripts/windows-screens runs it under Wine on
+// frame copied from the screen into a bitmap file; then the production window with its tiles in
+// the states of a busy bench. scripts/windows-screens runs it under Wine on
 // a virtual display and turns the bitmaps into PNG files.
 #include <windows.h>
 
@@ -26,7 +27,9 @@ namespace {
 
 using win32_test::Click;
 using win32_test::RunningFrame;
+using win32_test::RunningProduction;
 using win32_test::ScriptedDialogs;
+using win32_test::TypeInto;
 using win32_test::Visible;
 using win32_test::WaitUntil;
 
@@ -102,6 +105,39 @@ bool SaveAboutBox(const Session& session) {
   return saved;
 }
 
+// A bench of eight ports in the middle of a day: a tile in each state a box goes through.
+bool SaveProductionWindow(const std::filesystem::path& folder) {
+  ScriptedDialogs dialogs;
+  std::vector<ProductionPort> ports;
+  for (int32_t number = 3; number <= 10; ++number) {
+    ports.push_back({"COM" + std::to_string(number), "COM" + std::to_string(number), "FTDI FT232R",
+                     "A10K3X" + std::to_string(number), true});
+  }
+  RunningProduction window(dialogs, ports);
+  TypeInto(window.Control(kProductionImageField), "C:\\bench\\upgrade-2026-12.abs");
+  TypeInto(window.Control(kProductionBackupField), "C:\\bench\\backups");
+  TypeInto(window.Control(kProductionReportField), "C:\\bench\\december.csv");
+  Click(window.Control(kProductionVerifyBox));
+  const std::vector<Tile> tiles = {
+      {TileState::Waiting, TileText(TileState::Waiting, 0), "", 12, 0},
+      {TileState::Connecting, TileText(TileState::Connecting, 0), "box 14", 13, 0},
+      {TileState::BackingUp, TileText(TileState::BackingUp, 37), "", 11, 1},
+      {TileState::Writing, TileText(TileState::Writing, 64), "", 12, 0},
+      {TileState::Burning, TileText(TileState::Burning, 20), "", 12, 0},
+      {TileState::Verifying, TileText(TileState::Verifying, 88), "", 13, 0},
+      {TileState::Done, TileText(TileState::Done, 0), "", 14, 0},
+      {TileState::Failed, TileText(TileState::Failed, 0),
+       "The box did not answer.\nhint: check the cable", 10, 2},
+  };
+  ProductionWindow& view = window.View();
+  window.OnWindowThread([&view, &tiles] {
+    for (size_t port = 0; port < tiles.size(); ++port) {
+      view.ShowTile(port, tiles[port]);
+    }
+  });
+  return SaveWindow(window.Dialog(), folder / "production-window.bmp");
+}
+
 bool SaveEveryPage(Session& session) {
   const HWND frame = session.frame->Frame();
   bool saved = session.Save(kPortPageId, "port-page");
@@ -135,6 +171,10 @@ int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  Session session(argv[1]);
-  return SaveEveryPage(session) ? 0 : 1;
+  bool saved = false;
+  {
+    Session session(argv[1]);
+    saved = SaveEveryPage(session);
+  }
+  return SaveProductionWindow(argv[1]) && saved ? 0 : 1;
 }

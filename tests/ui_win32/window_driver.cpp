@@ -129,6 +129,46 @@ HWND RunningFrame::Control(int32_t pageId, int32_t controlId) const {
   return GetDlgItem(Page(pageId), controlId);
 }
 
+RunningProduction::RunningProduction(DialogService& dialogs, std::vector<ProductionPort> ports,
+                                     UpgradeSettingsRecord settings)
+    : window_(dialogs, std::move(settings), std::move(ports)) {
+  ui_ = std::thread([this] {
+    window_.Run(nullptr);
+    closed_.store(true);
+  });
+  WaitUntil([this] { return IsWindowVisible(Dialog()) || Closed(); });
+}
+
+RunningProduction::~RunningProduction() {
+  if (!Closed()) {
+    PostMessageW(Dialog(), WM_COMMAND, IDCANCEL, 0);
+  }
+  ui_.join();
+}
+
+void RunningProduction::OnWindowThread(std::function<void()> call) const {
+  WindowUiThread dispatcher;
+  // Attached on another thread than this one, so that the call goes through the window's queue.
+  std::thread([this, &dispatcher] { dispatcher.Attach(Dialog()); }).join();
+  dispatcher.Run(std::move(call));
+}
+
+void TypeInto(HWND field, const std::string& text) {
+  SetWindowTextW(field, Widen(text).c_str());
+}
+
+bool ChooseItem(HWND list, const std::string& text) {
+  const LRESULT item = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(Widen(text).c_str()));
+  if (item == CB_ERR) {
+    return false;
+  }
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+  return true;
+}
+
 std::vector<HWND> ChildrenOf(HWND dialog) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;

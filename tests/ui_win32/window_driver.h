@@ -15,6 +15,7 @@
 
 #include "image/dialog_service.h"
 #include "resources/dialog_template.h"
+#include "ui_win32/production_window.h"
 #include "ui_win32/wizard_frame.h"
 
 namespace win32_test {
@@ -75,6 +76,35 @@ class RunningFrame {
   std::thread ui_;
   std::shared_ptr<std::atomic<bool>> closed_;
 };
+
+// The production window running modally on a user-interface thread of its own, driven from
+// outside with messages.
+class RunningProduction {
+ public:
+  RunningProduction(DialogService& dialogs, std::vector<ProductionPort> ports,
+                    UpgradeSettingsRecord settings = {});
+  // Closes the window if it is still open (which stops a run), then waits for its thread.
+  ~RunningProduction();
+  RunningProduction(const RunningProduction&) = delete;
+  RunningProduction& operator=(const RunningProduction&) = delete;
+
+  HWND Dialog() const { return window_.Window(); }
+  HWND Control(int32_t id) const { return GetDlgItem(Dialog(), id); }
+  ProductionWindow& View() { return window_; }
+  bool Closed() const { return closed_.load(); }
+  // Calls the window on its own thread, as its presenter does, and waits for the call.
+  void OnWindowThread(std::function<void()> call) const;
+
+ private:
+  ProductionWindow window_;
+  std::atomic<bool> closed_{false};
+  std::thread ui_;
+};
+
+// Types into an edit field as the keyboard does: the field tells its dialog.
+void TypeInto(HWND field, const std::string& text);
+// Chooses a drop-down list's item of that text as a click would; false when it has none.
+bool ChooseItem(HWND list, const std::string& text);
 
 // The child windows of a window, from the top of their order to the bottom.
 std::vector<HWND> ChildrenOf(HWND dialog);

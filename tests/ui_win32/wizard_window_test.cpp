@@ -110,7 +110,7 @@ class WizardWindowTest : public testing::Test {
   std::unique_ptr<RunningFrame> frame_;
 };
 
-TEST_F(WizardWindowTest, OpensOnThePortPageWithItsListsTitleAndAboutItem) {
+TEST_F(WizardWindowTest, OpensOnThePortPageWithItsListsTitleAndMenuItems) {
   EXPECT_EQ(TextOf(frame_->Frame()), kWizardTitle);
   EXPECT_TRUE(PageShown(kPortPageId));
   EXPECT_FALSE(PageShown(kChunkPageId));
@@ -140,12 +140,16 @@ TEST_F(WizardWindowTest, OpensOnThePortPageWithItsListsTitleAndAboutItem) {
 
   const HMENU menu = GetSystemMenu(frame_->Frame(), FALSE);
   const int last = GetMenuItemCount(menu) - 1;
-  ASSERT_GE(last, 1);
+  ASSERT_GE(last, 2);
   EXPECT_EQ(GetMenuItemID(menu, last), 16u);
   wchar_t about[64] = {};
   GetMenuStringW(menu, static_cast<UINT>(last), about, 64, MF_BYPOSITION);
   EXPECT_EQ(std::wstring(about), L"About stbflash(&A)...");
-  EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(last - 1), MF_BYPOSITION) & MF_SEPARATOR,
+  // The production bench beside it, both apart from the system's items.
+  wchar_t production[64] = {};
+  GetMenuStringW(menu, static_cast<UINT>(last - 1), production, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(production), L"Production bench(&P)...");
+  EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(last - 2), MF_BYPOSITION) & MF_SEPARATOR,
             static_cast<UINT>(MF_SEPARATOR));
   EXPECT_NE(SendMessageW(frame_->Frame(), WM_GETICON, ICON_BIG, 0), 0);
 }
