@@ -1,0 +1,214 @@
+// The production window in Qt: its tiles drawn from the table of states, its texts inside their
+// controls, a whole run on simulated boxes through its widgets, and its entry in the wizard.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "resources/resource_ids.h"
+#include "support/programs.h"
+#include "support/small_flash.h"
+#include "support/temp_dir.h"
+#include "text_fit.h"
+#include "ui/production_window.h"
+#include "ui_test_support.h"
+#include "wizard/production_states.h"
+#include "wizard/wizard_pages.h"
+
+namespace {
+
+constexpr const char* kSettings = "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 0\n[Chunk_Masked]:\n";
+// A watchdog for a run that hangs, far beyond what two boxes of the small flash need.
+constexpr int kRunWaitMs = 120000;
+
+constexpr std::array kAllStates = {TileState::Waiting, TileState::Connecting, TileState::BackingUp,
+                                   TileState::Writing, TileState::Burning,    TileState::Verifying,
+                                   TileState::Done,    TileState::Failed,     TileState::Stopped};
+
+QColor Colour(uint32_t rgb) {
+  return QColor::fromRgb(rgb);
+}
+
+std::string ReadText(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class ProductionWindowTest : public testing::Test {
+ protected:
+  ProductionWindowTest() { ParseSettings(kSettings, settings); }
+
+  // The window offscreen on ports, laid out as it is shown.
+  std::unique_ptr<ProductionWindow> Window(const std::vector<ProductionPort>& ports) {
+    auto window = std::make_unique<ProductionWindow>(nullptr, dialogs, settings, ports);
+    window->show();
+    QApplication::processEvents();
+    return window;
+  }
+  template <class W>
+  static W& Control(const ProductionWindow& window, int32_t id) {
+    return window.Controls().Get<W>(id);
+  }
+
+  test_support::TempWorkDir dir;
+  UpgradeSettingsRecord settings;
+  ui_test::ScriptedDialogs dialogs;
+};
+
+// Adapters with their system's names, eight of them as a bench holds.
+std::vector<ProductionPort> EightAdapters() {
+  std::vector<ProductionPort> ports;
+  for (int i = 0; i < 8; ++i) {
+    ports.push_back({"COM" + std::to_string(i + 3), "/dev/ttyUSB" + std::to_string(i),
+                     "FTDI FT232R", "A10K3X" + std::to_string(i), true});
+  }
+  return ports;
+}
+
+TEST_F(ProductionWindowTest, EveryTileStateShowsTheTablesTextAndColours) {
+  const auto window = Window({{"COM3", "/dev/ttyUSB0", "FTDI FT232R", "A10K3X", true},
+                              {"COM4", "/dev/ttyS1", "", "", false}});
+  EXPECT_EQ(window->windowTitle(), "stbflash production bench");
+  ProductionTile& tile = window->TileOf(0);
+  EXPECT_EQ(tile.Tick().text(), "COM3  /dev/ttyUSB0\nFTDI FT232R  A10K3X");
+  EXPECT_TRUE(tile.Tick().isChecked());
+  EXPECT_EQ(window->TileOf(1).Tick().text(), "COM4  /dev/ttyS1");
+  EXPECT_FALSE(window->TileOf(1).Tick().isChecked());
+  EXPECT_TRUE(tile.State().font().bold());
+  EXPECT_GE(tile.State().font().pointSizeF(), 1.5 * window->font().pointSizeF());
+
+  for (const TileState state : kAllStates) {
+    const std::string text = TileText(state, 42);
+    SCOPED_TRACE(text);
+    window->ShowTile(0, {state, text, "Burn failed\nhint: unplug the box", 3, 1});
+    QApplication::processEvents();
+    const TileLook& look = LookOf(state);
+    EXPECT_EQ(tile.State().text().toStdString(), text);
+    EXPECT_EQ(tile.palette().color(tile.backgroundRole()), Colour(look.background));
+    EXPECT_EQ(tile.State().palette().color(tile.State().foregroundRole()), Colour(look.foreground));
+    EXPECT_EQ(tile.Detail().text(), "Burn failed\nhint: unplug the box");
+    EXPECT_EQ(tile.Counts().text(), "done 3  failed 1");
+    // The margin right of the texts shows what the tile is painted with.
+    const QImage painted = tile.grab().toImage();
+    EXPECT_EQ(painted.pixelColor(painted.width() - 4, painted.height() / 2),
+              Colour(look.background));
+  }
+  EXPECT_EQ(window->TileOf(1).State().text().toStdString(), TileText(TileState::Waiting, 0));
+}
+
+// The template's captions, the lists' items and every tile text, eight ports at once, none
+// scrolled out of the tile area.
+TEST_F(ProductionWindowTest, EveryTextFitsItsControlWithEightPorts) {
+  const auto window = Window(EightAdapters());
+  for (const QWidget* control : window->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(window->rect().contains(control->geometry()))
+        << ui_test::Describe(control->geometry());
+    if (const std::optional<QString> text = ui_test::ShownText(*control)) {
+      ui_test::ExpectTextFits(*control, *text, "caption");
+    }
+  }
+  for (const int32_t id : {kProductionBaudList, kProductionParityList}) {
+    const auto& list = Control<QComboBox>(*window, id);
+    for (int item = 0; item < list.count(); ++item) {
+      ui_test::ExpectTextFits(list, list.itemText(item), "list " + std::to_string(id));
+    }
+  }
+  const auto* scroll = window->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "eight ports fit without scrolling";
+  for (size_t port = 0; port < 8; ++port) {
+    ProductionTile& tile = window->TileOf(port);
+    ui_test::ExpectTextFits(tile.Tick(), tile.Tick().text(), "port");
+    for (const TileState state : kAllStates) {
+      const std::string text = TileText(state, 100);
+      window->ShowTile(port, {state, text, "", 999, 999});
+      QApplication::processEvents();
+      ui_test::ExpectTextFits(tile.State(), QString::fromStdString(text), "state");
+      ui_test::ExpectTextFits(tile.Counts(), tile.Counts().text(), "counts");
+    }
+  }
+}
+
+// Two boxes on pseudo-terminals, the job given through the window's widgets: both are written,
+// the report has a row for each.
+TEST_F(ProductionWindowTest, AWholeRunWritesEveryBoxOnItsTile) {
+  const test_support::SmallFlash flash;
+  flash.WriteFiles(dir.Path());
+  std::vector<std::unique_ptr<test_support::SimulatedBox>> boxes;
+  std::vector<ProductionPort> ports;
+  for (const char* name : {"box1", "box2"}) {
+    boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin",
+                                                                 std::vector<std::string>{}, name));
+    ports.push_back({"COM" + std::to_string(ports.size() + 1), boxes.back()->Link(), "", "", true});
+  }
+  const auto window = Window(ports);
+  EXPECT_EQ(Control<QComboBox>(*window, kProductionBaudList).currentText(), "115200");
+  EXPECT_EQ(Control<QComboBox>(*window, kProductionParityList).currentText(), "Even");
+  dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
+  Control<QPushButton>(*window, kProductionImageBrowse).click();
+  dialogs.saveAnswers.push_back("day.csv");
+  Control<QPushButton>(*window, kProductionReportBrowse).click();
+  Control<QCheckBox>(*window, kProductionVerifyBox).click();
+  EXPECT_EQ(Control<QLineEdit>(*window, kProductionImageField).text().toStdString(),
+            (dir.Path() / "new.abs").string());
+
+  Control<QPushButton>(*window, kProductionStart).click();
+  EXPECT_FALSE(Control<QPushButton>(*window, kProductionStart).isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(*window, kProductionStop).isEnabled());
+  EXPECT_FALSE(Control<QLineEdit>(*window, kProductionImageField).isEnabled());
+  EXPECT_FALSE(window->TileOf(0).Tick().isEnabled());
+  const QString done = QString::fromLatin1(LookOf(TileState::Done).text);
+  ASSERT_TRUE(ui_test::WaitUntil(
+      [&] {
+        return window->TileOf(0).State().text() == done && window->TileOf(1).State().text() == done;
+      },
+      kRunWaitMs))
+      << Control<QLabel>(*window, kProductionProblemText).text().toStdString() << " / "
+      << window->TileOf(0).Detail().text().toStdString();
+  for (size_t port : {0, 1}) {
+    EXPECT_EQ(window->TileOf(port).Counts().text(), "done 1  failed 0");
+  }
+  Control<QPushButton>(*window, kProductionStop).click();
+  ASSERT_TRUE(ui_test::WaitUntil(
+      [&] { return Control<QPushButton>(*window, kProductionStart).isEnabled(); }, kRunWaitMs));
+  EXPECT_FALSE(Control<QPushButton>(*window, kProductionStop).isEnabled());
+  EXPECT_TRUE(Control<QLineEdit>(*window, kProductionImageField).isEnabled());
+
+  const std::string report = ReadText("day.csv");
+  EXPECT_EQ(Count(report, ",ok,"), 2u) << report;
+  EXPECT_EQ(Count(report, "\n"), 3u) << report;
+  EXPECT_THAT(report, testing::HasSubstr(",COM1,"));
+  EXPECT_THAT(report, testing::HasSubstr(",COM2,"));
+  const std::vector<uint8_t> written = flash.AfterWholeImage(false);
+  for (const auto& box : boxes) {
+    box->Stop();
+    const std::vector<uint8_t> saved = box->SavedFlash();
+    ASSERT_GE(saved.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
+  }
+}
+
+}  // namespace
