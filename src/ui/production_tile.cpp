@@ -68,6 +68,10 @@ ProductionTile::ProductionTile(const ProductionPort& port, QWidget* parent)
   setFrameShape(QFrame::Box);
   setAutoFillBackground(true);
   tick_->setChecked(port.ticked);
+  // A long device path is cut off rather than widen the tile out of the window; its tip holds
+  // all of it.
+  tick_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  tick_->setToolTip(tick_->text());
   state_->setFont(StateFont(font()));
   detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);

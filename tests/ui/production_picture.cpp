@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -40,7 +41,7 @@ const std::vector<Bench> kBench = {
     {"FTDI FT232R", "A10K3X2", {}, true},
     {"Prolific PL2303", "", {}, true},
     {"FTDI FT232R", "A10K3X4", {"--burn-error"}, true},
-    {"Silicon Labs CP2102", "0001", {"--baud", "2400"}, true},
+    {"Silicon Labs CP2102", "", {"--baud", "2400"}, true},
     {"FTDI FT232R", "A10K3X6", {}, false},
 };
 
@@ -69,8 +70,9 @@ int main(int argc, char** argv) {
   for (const Bench& bench : kBench) {
     const std::string name = "ttyUSB" + std::to_string(boxes.size());
     boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin", bench.faults, name));
-    ports.push_back({"COM" + std::to_string(boxes.size() + 2), boxes.back()->Link(), bench.adapter,
-                     bench.serial, true});
+    // The box's line, relative to the working folder: short, as a device's name is.
+    ports.push_back(
+        {"COM" + std::to_string(boxes.size() + 2), "./" + name, bench.adapter, bench.serial, true});
   }
   ui_test::ScriptedDialogs dialogs;
   ProductionWindow window(nullptr, dialogs, settings, ports);
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
       },
       kRunWaitMs);
   if (!mixed || !window.grab().toImage().save(QString::fromStdString(output))) {
-    std::fprintf(stderr, "no picture: the run did not reach its mixed states\n");
+    std::fprintf(stderr, "no picture: the run did not reach its mixed states (%s)\n",
+                 window.Controls().Get<QLabel>(kProductionProblemText).text().toUtf8().data());
     return 1;
   }
   return 0;

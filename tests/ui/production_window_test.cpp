@@ -78,6 +78,8 @@ class ProductionWindowTest : public testing::Test {
   ui_test::ScriptedDialogs dialogs;
 };
 
+constexpr size_t kLongPathPort = 7;
+
 // Adapters with their system's names, eight of them as a bench holds.
 std::vector<ProductionPort> EightAdapters() {
   std::vector<ProductionPort> ports;
@@ -120,9 +122,12 @@ TEST_F(ProductionWindowTest, EveryTileStateShowsTheTablesTextAndColours) {
 }
 
 // The template's captions, the lists' items and every tile text, eight ports at once, none
-// scrolled out of the tile area.
+// scrolled out of the tile area; a port with a long device path widens no tile (its caption is
+// cut, its tip holds it).
 TEST_F(ProductionWindowTest, EveryTextFitsItsControlWithEightPorts) {
-  const auto window = Window(EightAdapters());
+  std::vector<ProductionPort> ports = EightAdapters();
+  ports[kLongPathPort].device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3X7-if00-port0";
+  const auto window = Window(ports);
   for (const QWidget* control : window->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(window->rect().contains(control->geometry()))
         << ui_test::Describe(control->geometry());
@@ -141,7 +146,13 @@ TEST_F(ProductionWindowTest, EveryTextFitsItsControlWithEightPorts) {
   EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "eight ports fit without scrolling";
   for (size_t port = 0; port < 8; ++port) {
     ProductionTile& tile = window->TileOf(port);
-    ui_test::ExpectTextFits(tile.Tick(), tile.Tick().text(), "port");
+    const QRect placed = ui_test::PlacedIn(tile, *scroll->viewport());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(placed)) << ui_test::Describe(placed);
+    if (port == kLongPathPort) {
+      EXPECT_EQ(tile.Tick().toolTip(), tile.Tick().text());
+    } else {
+      ui_test::ExpectTextFits(tile.Tick(), tile.Tick().text(), "port");
+    }
     for (const TileState state : kAllStates) {
       const std::string text = TileText(state, 100);
       window->ShowTile(port, {state, text, "", 999, 999});
