@@ -25,6 +25,7 @@
 #include "text_fit.h"
 #include "ui/production_window.h"
 #include "ui_test_support.h"
+#include "wizard/production_job.h"
 #include "wizard/production_states.h"
 #include "wizard/wizard_pages.h"
 
@@ -62,8 +63,8 @@ class ProductionWindowTest : public testing::Test {
   ProductionWindowTest() { ParseSettings(kSettings, settings); }
 
   // The window offscreen on ports, laid out as it is shown.
-  std::unique_ptr<ProductionWindow> Window(const std::vector<ProductionPort>& ports) {
-    auto window = std::make_unique<ProductionWindow>(nullptr, dialogs, settings, ports);
+  std::unique_ptr<ProductionWindow> Window(const std::vector<ProductionPort>& onPorts) {
+    auto window = std::make_unique<ProductionWindow>(nullptr, dialogs, settings, onPorts);
     window->show();
     QApplication::processEvents();
     return window;
@@ -73,9 +74,40 @@ class ProductionWindowTest : public testing::Test {
     return window.Controls().Get<W>(id);
   }
 
+  // A simulated box on a port of its own, the small flash in it.
+  void AddBox() {
+    if (boxes.empty()) {
+      flash.WriteFiles(dir.Path());
+    }
+    const std::string name = "box" + std::to_string(boxes.size() + 1);
+    boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin",
+                                                                 std::vector<std::string>{}, name));
+    ports.push_back({"COM" + std::to_string(boxes.size()), boxes.back()->Link(), "", "", true});
+  }
+  // Every box stopped, its flash holding the image after the bootloader.
+  void ExpectEveryBoxWritten() {
+    const std::vector<uint8_t> written = flash.AfterWholeImage(false);
+    for (const auto& box : boxes) {
+      box->Stop();
+      const std::vector<uint8_t> saved = box->SavedFlash();
+      ASSERT_GE(saved.size(), written.size());
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
+    }
+  }
+  // The image and the report given through the fields' "..." buttons.
+  void ChooseImageAndReport(const ProductionWindow& window) {
+    dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
+    Control<QPushButton>(window, kProductionImageBrowse).click();
+    dialogs.saveAnswers.push_back("day.csv");
+    Control<QPushButton>(window, kProductionReportBrowse).click();
+  }
+
   test_support::TempWorkDir dir;
   UpgradeSettingsRecord settings;
   ui_test::ScriptedDialogs dialogs;
+  const test_support::SmallFlash flash;
+  std::vector<std::unique_ptr<test_support::SimulatedBox>> boxes;
+  std::vector<ProductionPort> ports;
 };
 
 constexpr size_t kLongPathPort = 7;
@@ -125,9 +157,9 @@ TEST_F(ProductionWindowTest, EveryTileStateShowsTheTablesTextAndColours) {
 // scrolled out of the tile area; a port with a long device path widens no tile (its caption is
 // cut, its tip holds it).
 TEST_F(ProductionWindowTest, EveryTextFitsItsControlWithEightPorts) {
-  std::vector<ProductionPort> ports = EightAdapters();
-  ports[kLongPathPort].device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3X7-if00-port0";
-  const auto window = Window(ports);
+  std::vector<ProductionPort> eight = EightAdapters();
+  eight[kLongPathPort].device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3X7-if00-port0";
+  const auto window = Window(eight);
   for (const QWidget* control : window->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(window->rect().contains(control->geometry()))
         << ui_test::Describe(control->geometry());
@@ -163,25 +195,57 @@ TEST_F(ProductionWindowTest, EveryTextFitsItsControlWithEightPorts) {
   }
 }
 
+// A job file loaded into the fields and saved from them again is the same job: the fields keep
+// everything a job file says (a rate the list lacks, a backup pattern that is not a folder's).
+TEST_F(ProductionWindowTest, AJobLoadedIntoTheFieldsIsSavedAsItCame) {
+  ProductionJob whole;
+  whole.image = "firmware.abs";
+  whole.changedOnly = true;
+  whole.backup = BackupPatternIn("backups");
+  whole.baud = "auto";
+  whole.parity = "odd";
+  whole.report = "day.csv";
+  ProductionJob chunks;
+  chunks.singleChunks = true;
+  chunks.chunks = {"kernel=k.bin", "0x02FD0003=rootfs.bin"};
+  chunks.verify = true;
+  chunks.backup = "saved/{port}.bin";
+  chunks.baud = "250000";
+  chunks.parity = "space";
+  const auto window = Window({{"COM1", "/dev/ttyS0", "", "", true}});
+  for (const ProductionJob& job : {whole, chunks}) {
+    SCOPED_TRACE(JobFileText(job));
+    dir.WriteFile("in.job", JobFileText(job));
+    dialogs.openAnswers.push_back("in.job");
+    Control<QPushButton>(*window, kProductionLoadJob).click();
+    EXPECT_EQ(Control<QLineEdit>(*window, kProductionChunksField).isEnabled(), job.singleChunks);
+    EXPECT_EQ(Control<QLineEdit>(*window, kProductionImageField).isEnabled(), !job.singleChunks);
+    dialogs.saveAnswers.push_back("out.job");
+    Control<QPushButton>(*window, kProductionSaveJob).click();
+    std::string error;
+    EXPECT_EQ(ProductionJobFrom(dir.ReadFile("out.job"), error), job) << error;
+    EXPECT_EQ(Control<QLabel>(*window, kProductionProblemText).text(), "");
+  }
+  EXPECT_EQ(Control<QLineEdit>(*window, kProductionBackupField).text(), "saved/{port}.bin");
+
+  dir.WriteFile("bad.job", "command = dump\n");
+  dialogs.openAnswers.push_back("bad.job");
+  Control<QPushButton>(*window, kProductionLoadJob).click();
+  EXPECT_TRUE(Control<QLabel>(*window, kProductionProblemText).text().startsWith("bad.job: "));
+  EXPECT_EQ(Control<QLineEdit>(*window, kProductionChunksField).text(),
+            "kernel=k.bin;0x02FD0003=rootfs.bin")
+      << "a job file that is not one leaves the fields";
+}
+
 // Two boxes on pseudo-terminals, the job given through the window's widgets: both are written,
 // the report has a row for each.
 TEST_F(ProductionWindowTest, AWholeRunWritesEveryBoxOnItsTile) {
-  const test_support::SmallFlash flash;
-  flash.WriteFiles(dir.Path());
-  std::vector<std::unique_ptr<test_support::SimulatedBox>> boxes;
-  std::vector<ProductionPort> ports;
-  for (const char* name : {"box1", "box2"}) {
-    boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin",
-                                                                 std::vector<std::string>{}, name));
-    ports.push_back({"COM" + std::to_string(ports.size() + 1), boxes.back()->Link(), "", "", true});
-  }
+  AddBox();
+  AddBox();
   const auto window = Window(ports);
   EXPECT_EQ(Control<QComboBox>(*window, kProductionBaudList).currentText(), "115200");
   EXPECT_EQ(Control<QComboBox>(*window, kProductionParityList).currentText(), "Even");
-  dialogs.openAnswers.push_back((dir.Path() / "new.abs").string());
-  Control<QPushButton>(*window, kProductionImageBrowse).click();
-  dialogs.saveAnswers.push_back("day.csv");
-  Control<QPushButton>(*window, kProductionReportBrowse).click();
+  ChooseImageAndReport(*window);
   Control<QCheckBox>(*window, kProductionVerifyBox).click();
   EXPECT_EQ(Control<QLineEdit>(*window, kProductionImageField).text().toStdString(),
             (dir.Path() / "new.abs").string());
@@ -213,13 +277,26 @@ TEST_F(ProductionWindowTest, AWholeRunWritesEveryBoxOnItsTile) {
   EXPECT_EQ(Count(report, "\n"), 3u) << report;
   EXPECT_THAT(report, testing::HasSubstr(",COM1,"));
   EXPECT_THAT(report, testing::HasSubstr(",COM2,"));
-  const std::vector<uint8_t> written = flash.AfterWholeImage(false);
-  for (const auto& box : boxes) {
-    box->Stop();
-    const std::vector<uint8_t> saved = box->SavedFlash();
-    ASSERT_GE(saved.size(), written.size());
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
-  }
+  ExpectEveryBoxWritten();
+}
+
+// Close while a box is being burnt: the window goes at once, and as it is let go it waits for
+// the burn, which finishes.
+TEST_F(ProductionWindowTest, ClosingDuringABurnLetsTheBoxFinish) {
+  AddBox();
+  auto window = Window(ports);
+  ChooseImageAndReport(*window);
+  Control<QPushButton>(*window, kProductionStart).click();
+  const QString burning =
+      QString::fromStdString(TileText(TileState::Burning, 0)).section('0', 0, 0);
+  ASSERT_TRUE(ui_test::WaitUntil(
+      [&] { return window->TileOf(0).State().text().startsWith(burning); }, kRunWaitMs));
+  Control<QPushButton>(*window, kCancelButton).click();
+  EXPECT_FALSE(window->isVisible());
+  window.reset();
+  const std::string report = ReadText("day.csv");
+  EXPECT_EQ(Count(report, ",ok,"), 1u) << report;
+  ExpectEveryBoxWritten();
 }
 
 }  // namespace
