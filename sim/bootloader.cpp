@@ -24,14 +24,14 @@ constexpr size_t kEntrySize = 128;
 constexpr size_t kCrcAtInEntry = 12;
 constexpr uint32_t kNoCrc = 0x4E435243;  // "NCRC"
 
-// Every chunk CRC of the flash information made wrong, as a box whose table has gone stale
-// reports them; a chunk without a CRC keeps its marker.
 // A byte as it arrives at a serial port set to another rate or parity than the sender's: the
 // top bit set and the others flipped, so never the byte sent, never a carriage return.
 uint8_t Spoilt(uint8_t byte) {
   return static_cast<uint8_t>(0x80 | (~byte & 0x7F));
 }
 
+// Every chunk CRC of the flash information made wrong, as a box whose table has gone stale
+// reports them; a chunk without a CRC keeps its marker.
 void SpoilReportedCrcs(wire::Bytes& block) {
   for (size_t at = kEntriesAt + kCrcAtInEntry; at + 4 <= block.size(); at += kEntrySize) {
     const uint32_t crc = uint32_t{block[at]} << 24 | uint32_t{block[at + 1]} << 16 |
@@ -359,6 +359,10 @@ bool Bootloader::HostLineIs(const platform::LineSettings& host) {
   const std::optional<platform::LineSettings>& own = state_->config.line;
   state_->lineMismatch = own && (own->baudRate != host.baudRate || own->parity != host.parity);
   return !state_->lineMismatch;
+}
+
+bool Bootloader::HasOwnLine() const {
+  return state_->config.line.has_value();
 }
 
 void Bootloader::ReceiveAt(uint64_t nowUs, std::span<const uint8_t> bytes,

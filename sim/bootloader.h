@@ -121,6 +121,9 @@ class Bootloader {
   // other settings makes of it: never the byte that was sent and never a line end, so the box
   // takes no command and the host sees no echo. Returns whether the box understands the host.
   bool HostLineIs(const platform::LineSettings& host);
+  // Whether the box stands at one rate and parity (Config::line): only then do the host's
+  // settings matter to it.
+  bool HasOwnLine() const;
 
   // The host closed its port. A box whose power was lost mid-burn is on again by then (whoever
   // gives up on a dead box power-cycles it before trying again): a new session at its prompt,

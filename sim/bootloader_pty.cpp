@@ -130,6 +130,7 @@ class Session {
 
  private:
   void Feed(std::span<const uint8_t> bytes, int64_t readNs);
+  uint32_t MisunderstoodHostRate();
   void ReportCommands();
 
   int master_;
@@ -157,12 +158,7 @@ void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
   if (options_.onHostBytes) {
     options_.onHostBytes(bytes);
   }
-  // A host the box does not understand is paced at its own rate, not at the box's.
-  uint32_t hostRate = 0;
-  if (const std::optional<platform::LineSettings> host = HostLine(master_);
-      host && !box_.HostLineIs(*host)) {
-    hostRate = host->baudRate;
-  }
+  const uint32_t hostRate = MisunderstoodHostRate();
   for (const uint8_t& byte : bytes) {
     const int64_t dueNs = line_.HostByteDue(readNs, hostRate);
     answer_.clear();
@@ -173,6 +169,17 @@ void Session::Feed(std::span<const uint8_t> bytes, int64_t readNs) {
     }
   }
   ReportCommands();
+}
+
+// A host the box does not understand is paced at its own rate, not at the box's: that rate, or 0
+// when the box understands the host. A box without a line of its own understands any host, and
+// the host's settings, two system calls to read, are not read for every chunk of its bytes.
+uint32_t Session::MisunderstoodHostRate() {
+  if (!box_.HasOwnLine()) {
+    return 0;
+  }
+  const std::optional<platform::LineSettings> host = HostLine(master_);
+  return host && !box_.HostLineIs(*host) ? host->baudRate : 0;
 }
 
 void Session::ReportCommands() {

@@ -160,6 +160,7 @@ class TermiosSerial final : public SerialDriver {
   bool PurgeRx() override { return fd_ >= 0 && tcflush(fd_, TCIFLUSH) == 0; }
   bool PurgeTx() override { return fd_ >= 0 && tcflush(fd_, TCOFLUSH) == 0; }
   uint32_t WaitForInput(uint32_t pauses) override;
+  uint64_t InputErrors() override;
   OpenFailure LastOpenFailure() const override { return failure_; }
 
  private:
@@ -243,6 +244,18 @@ int32_t TermiosSerial::BytesWaiting() {
     return 0;
   }
   return waiting;
+}
+
+// The driver's own counters (TIOCGICOUNT), which serial drivers keep whatever the line's flags:
+// reading them leaves the settings of an open and the bytes read as they are. Without INPCK
+// (no parity) an errored byte is read unchanged, and marking it (PARMRK) would insert bytes
+// into binary data.
+uint64_t TermiosSerial::InputErrors() {
+  serial_icounter_struct counts{};
+  if (fd_ < 0 || hungUp_ || ioctl(fd_, TIOCGICOUNT, &counts) != 0) {
+    return 0;
+  }
+  return uint64_t{static_cast<uint32_t>(counts.frame)} + static_cast<uint32_t>(counts.parity);
 }
 
 int32_t TermiosSerial::Read(uint8_t* buffer, int32_t max) {

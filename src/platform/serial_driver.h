@@ -63,6 +63,11 @@ class SerialDriver {
   // while closed (then it waits them all).
   virtual uint32_t WaitForInput(uint32_t pauses) = 0;
 
+  // A number that grows whenever the device receives a byte with a parity or framing error, as
+  // far as its driver keeps count: two readings differ when such a byte came between them. A
+  // device whose driver keeps no count (a pseudo-terminal) stays at 0.
+  virtual uint64_t InputErrors() = 0;
+
   virtual OpenFailure LastOpenFailure() const = 0;
 };
 

@@ -44,6 +44,11 @@ bool VirtualLine::Open(const std::string& device, const LineSettings& settings) 
     open_ = false;
     return false;
   }
+  if (refusedSettings_ && refusedSettings_(settings)) {
+    lastFailure_ = {device, EINVAL, "Invalid argument"};
+    open_ = false;
+    return false;
+  }
   openedDevice_ = device;
   openedSettings_ = settings;
   open_ = true;

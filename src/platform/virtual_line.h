@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class VirtualLine final : public SerialDriver, public Clock {
   // earlier).
   void Answer(std::span<const uint8_t> bytes, uint64_t delayUs = 0);
   void Answer(std::initializer_list<uint8_t> bytes, uint64_t delayUs = 0);
+  // Target side: a byte reached the host with a parity or framing error.
+  void ReportInputError() { ++inputErrors_; }
 
   // Fault switches.
   void SetDevicePresent(bool present) { devicePresent_ = present; }
@@ -54,6 +57,11 @@ class VirtualLine final : public SerialDriver, public Clock {
   void RefuseOpen(int errorNumber, std::string reason) {
     devicePresent_ = false;
     refusal_ = {errorNumber, std::move(reason)};
+  }
+  // Opening with settings the adapter does not take fails as its driver says, the device
+  // itself being there.
+  void RefuseSettings(std::function<bool(const LineSettings&)> refused) {
+    refusedSettings_ = std::move(refused);
   }
   void SetWritesAccepted(bool accepted) { writesAccepted_ = accepted; }
 
@@ -81,6 +89,7 @@ class VirtualLine final : public SerialDriver, public Clock {
   bool PurgeRx() override;
   bool PurgeTx() override { return open_; }
   uint32_t WaitForInput(uint32_t pauses) override;
+  uint64_t InputErrors() override { return inputErrors_; }
   OpenFailure LastOpenFailure() const override { return lastFailure_; }
 
   // Clock
@@ -100,6 +109,7 @@ class VirtualLine final : public SerialDriver, public Clock {
   uint32_t closes_ = 0;
   uint64_t sleptMs_ = 0;
   uint32_t rxPurges_ = 0;
+  uint64_t inputErrors_ = 0;
   bool open_ = false;
   bool devicePresent_ = true;
   bool writesAccepted_ = true;
@@ -110,6 +120,7 @@ class VirtualLine final : public SerialDriver, public Clock {
     int errorNumber;
     std::string reason;
   } refusal_{ENOENT, "No such file or directory"};
+  std::function<bool(const LineSettings&)> refusedSettings_;
 };
 
 }  // namespace platform

@@ -106,6 +106,7 @@ class Win32Serial final : public SerialDriver {
   bool PurgeRx() override;
   bool PurgeTx() override { return IsOpen() && PurgeComm(port_, kPurgeTransmit) != 0; }
   uint32_t WaitForInput(uint32_t pauses) override;
+  uint64_t InputErrors() override;
   OpenFailure LastOpenFailure() const override { return failure_; }
 
  private:
@@ -138,6 +139,9 @@ class Win32Serial final : public SerialDriver {
   bool inputWaitPending_ = false;
   // Set when the system refuses to wait for input on this port: slices then simply sleep.
   bool inputWaitUnavailable_ = false;
+  // Reports of bytes received with a parity or framing error: the DCB hands such bytes over
+  // as they came, and ClearCommError, which every look at the queue calls, clears the report.
+  uint64_t inputErrors_ = 0;
   OpenFailure failure_;
 };
 
@@ -214,7 +218,15 @@ int32_t Win32Serial::QueuedBytes() {
   if (!IsOpen() || !ClearCommError(port_, &errors, &status)) {
     return 0;
   }
+  if ((errors & (CE_RXPARITY | CE_FRAME)) != 0) {
+    ++inputErrors_;
+  }
   return static_cast<int32_t>(std::min<DWORD>(status.cbInQue, INT32_MAX));
+}
+
+uint64_t Win32Serial::InputErrors() {
+  QueuedBytes();  // takes up a report not yet collected
+  return inputErrors_;
 }
 
 int32_t Win32Serial::Read(uint8_t* buffer, int32_t max) {

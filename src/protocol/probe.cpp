@@ -145,7 +145,14 @@ bool AnswersEchoTest(Link& link) {
 
 bool AnswersQuickly(Link& link, int32_t budget) {
   ComFlush(link.Port());
-  const int32_t sent = SendCommand(link, kProbeCommand.substr(0, kQuickProbeBytes), budget);
+  platform::SerialDriver& driver = link.Port().Driver();
+  const uint64_t errorsBefore = driver.InputErrors();
+  int32_t sent = SendCommand(link, kProbeCommand.substr(0, kQuickProbeBytes), budget);
+  // At the right rate and a wrong parity the bytes may come back as they were sent, with only
+  // the error report to tell (Windows always, Linux at no parity).
+  if (sent == RC_SUCCESS && driver.InputErrors() != errorsBefore) {
+    sent = RC_ECHO_MISMATCH;
+  }
   if (sent == RC_ECHO_MISMATCH) {
     // A box at other settings may send more than one wrong byte for each byte it got: what it
     // still sends is dropped here, where it can not be taken for the next try's echo.

@@ -21,9 +21,12 @@ inline constexpr int32_t kQuickProbeBytes = 3;
 // kQuickProbeBytes bytes of the probe's command ("com"), each of which must come back exactly
 // within budget polls. After an answer a carriage return follows (and its echo is waited for),
 // so that the box drops the partial line; after a wrong echo, what else comes within budget
-// polls is dropped. "c" and "o"
-// have an even number of one bits and "m" an odd number, so a box at another parity spoils at
-// least one of them on a line that checks parity. No pause before it and nothing recorded.
+// polls is dropped. "c" and "o" have an even number of one bits and "m" an odd number, so a box
+// at another parity (mark and none aside, which look alike) sends at least one of them with a
+// parity or framing error at the host. A byte may still come through as it was sent (Windows
+// hands such bytes over unchanged, Linux too at no parity), so an echo during which the driver
+// reported such an error (SerialDriver::InputErrors) is no answer either; the jobs themselves
+// leave errored bytes to their echo and CRC checks. No pause before it and nothing recorded.
 bool AnswersQuickly(Link& link, int32_t budget);
 
 // Sends "version -r\r" and reads the flash information into info; a version the box announces

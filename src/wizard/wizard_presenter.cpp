@@ -199,7 +199,8 @@ void WizardPresenter::OnJobEvent(JobKind kind, const JobEvent& event) {
     ShowConnectStep(step->step);
   } else if (const auto* progress = std::get_if<PhaseProgress>(&event)) {
     progress_.ShowProgress(progress->phase, progress->percent);
-  } else if (const auto* found = std::get_if<LineFound>(&event)) {
+  } else if (const auto* found = std::get_if<LineFound>(&event);
+             found != nullptr && kind == JobKind::Connect) {
     port_.SetStatusLine1(LineFoundText(found->line));
   } else if (const auto* notice = std::get_if<Notice>(&event)) {
     dialogs_.ShowMessage(notice->message);

@@ -89,9 +89,10 @@ LineSearch FindBoxLine(Link& link, const platform::PortChoice& port, const std::
       return search;
     }
     const platform::LineSettings tried{line.baudRate, line.parity, port.line.stopBits};
+    // Many adapters refuse 56000, 14400, 110 or mark and space parity: a box on such an
+    // adapter can not be at that setting, so the search goes on.
     if (!ComOpen(link.Port(), {port.name, port.device, tried})) {
-      search.result = LineSearchResult::PortNotOpened;
-      return search;
+      continue;
     }
     search.tried.push_back(tried);
     const bool answered = AnswersQuickly(link, QuickEchoBudget(tried.baudRate));
@@ -101,6 +102,9 @@ LineSearch FindBoxLine(Link& link, const platform::PortChoice& port, const std::
       search.line = tried;
       return search;
     }
+  }
+  if (search.tried.empty()) {
+    search.result = LineSearchResult::PortNotOpened;
   }
   return search;
 }

@@ -36,7 +36,7 @@ std::string NoLineAnsweredText(const std::vector<platform::LineSettings>& tried)
 enum class LineSearchResult {
   Found,          // the box answered on line
   NoneAnswered,   // every setting was tried in vain
-  PortNotOpened,  // the port did not open (ComLastOpenFailure says why)
+  PortNotOpened,  // the port opened at no setting (ComLastOpenFailure says why)
   Cancelled,      // the stop token was set
 };
 struct LineSearch {
@@ -46,6 +46,6 @@ struct LineSearch {
 };
 
 // Opens the port with each setting of AutoRateOrder in turn for one quick try (AnswersQuickly)
-// until the box answers, and closes it again. Records nothing; stops before the next try once
-// stop is set.
+// until the box answers, and closes it again; a setting the driver refuses is skipped and is not
+// among those tried. Records nothing; stops before the next try once stop is set.
 LineSearch FindBoxLine(Link& link, const platform::PortChoice& port, const std::stop_token& stop);

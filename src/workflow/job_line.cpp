@@ -61,10 +61,10 @@ LineTraffic Traffic(Link& link) {
   return {link.Port().BytesSent(), link.Port().BytesReceived()};
 }
 
-bool BoxAnswers(Link& link, const platform::PortChoice& port) {
+bool BoxAnswers(Link& link, const platform::PortChoice& port, const std::stop_token& stop) {
   const Link::Turn turn = link.TakeTurn();
   if (port.autoRate) {
-    return FindBoxLine(link, port, {}).result == LineSearchResult::Found;
+    return FindBoxLine(link, port, stop).result == LineSearchResult::Found;
   }
   if (!ComOpen(link.Port(), port)) {
     return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "errors/error_record.h"
@@ -48,6 +49,6 @@ struct LineTraffic {
 LineTraffic Traffic(Link& link);
 
 // Whether a bootloader answers on the port now: opens it, tries the connect's echo test once and
-// closes it again, recording nothing (with auto rate: whether a search finds it). Takes the
-// line's turn for that while.
-bool BoxAnswers(Link& link, const platform::PortChoice& port);
+// closes it again, recording nothing (with auto rate: whether a search finds it; a stop ends the
+// search before its next try and counts as no answer). Takes the line's turn for that while.
+bool BoxAnswers(Link& link, const platform::PortChoice& port, const std::stop_token& stop);

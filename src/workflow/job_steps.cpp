@@ -8,6 +8,7 @@
 #include "platform/serial_devices.h"
 #include "protocol/commands.h"
 #include "protocol/probe.h"
+#include "protocol/wire.h"
 #include "serial/serial_port.h"
 #include "workflow/auto_rate.h"
 #include "workflow/job_line.h"
@@ -32,7 +33,8 @@ Outcome OpenAndProbe(WorkerFrame& frame) {
   Link& link = *frame.link;
   frame.events.Report(StepBegun{JobStep::OpenPort});
   if (const Outcome line = FindLine(frame); line != Outcome::Succeeded) {
-    return line;
+    // A stopped search ends the job as a stopped probe does.
+    return line == Outcome::Cancelled ? Outcome::ProbeFailed : line;
   }
   if (!ComOpen(link.Port(), frame.port)) {
     return Outcome::PortNotOpened;
@@ -50,7 +52,6 @@ Outcome FindLine(WorkerFrame& frame) {
   if (!frame.port.autoRate) {
     return Outcome::Succeeded;
   }
-  ErrorLog& errors = frame.link->Errors();
   LineSearch search = FindBoxLine(*frame.link, frame.port, frame.stop);
   switch (search.result) {
     case LineSearchResult::Found:
@@ -61,13 +62,13 @@ Outcome FindLine(WorkerFrame& frame) {
     case LineSearchResult::PortNotOpened:
       return Outcome::PortNotOpened;
     case LineSearchResult::Cancelled:
-      errors.RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
-      return Outcome::ProbeFailed;
+      Fail(*frame.link, OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED);
+      return Outcome::Cancelled;
     case LineSearchResult::NoneAnswered:
       break;
   }
-  errors.RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED,
-                     "No box answered at any rate");
+  frame.link->Errors().RecordError(OP_COMTEST, STEP_CONNECT_STB, RC_TARGET_NOT_CONNECTED,
+                                   "No box answered at any rate");
   frame.unansweredLines = std::move(search.tried);
   return Outcome::ProbeFailed;
 }

@@ -36,9 +36,9 @@ Outcome OpenAndProbe(WorkerFrame& frame);
 
 // With auto rate, finds the rate and parity the box answers on, reports them and makes them the
 // frame's port's, so that the job goes on as if the user had chosen them. Succeeded then, and
-// at once without auto rate; PortNotOpened; ProbeFailed recorded as the probe records its own
-// failures: a stop as the user's cancel, nothing found as no target connected (the settings
-// tried kept in the frame).
+// at once without auto rate; PortNotOpened; Cancelled for a stop, recorded as the probe records
+// the user's cancel; ProbeFailed recorded as no target connected when nothing answered (the
+// settings tried kept in the frame).
 Outcome FindLine(WorkerFrame& frame);
 
 // Why the frame's job failed, as the user is told: the line's recorded failure (taken, as

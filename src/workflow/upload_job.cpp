@@ -87,9 +87,11 @@ bool OpenAndProbeQuietly(WorkerFrame& frame, Outcome& outcome) {
     return false;
   }
   const Outcome line = FindLine(frame);
+  if (line == Outcome::Cancelled) {
+    return Fail(frame, outcome, Outcome::Cancelled, std::nullopt);
+  }
   if (line == Outcome::ProbeFailed) {
-    return frame.stop.stop_requested() ? Fail(frame, outcome, Outcome::Cancelled, std::nullopt)
-                                       : FailRecorded(frame, outcome, Outcome::ProbeFailed);
+    return FailRecorded(frame, outcome, Outcome::ProbeFailed);
   }
   if (line == Outcome::PortNotOpened || !ComOpen(link.Port(), frame.port)) {
     return Fail(frame, outcome, Outcome::PortNotOpened, PortNotOpenedMessage(frame));

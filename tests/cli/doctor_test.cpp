@@ -261,9 +261,10 @@ TEST(DoctorTest, ExplainsEachObstacleWithItsFix) {
 using test_support::Finished;
 using testing::HasSubstr;
 
-Finished Doctor(const std::string& port) {
-  return test_support::RunProgram(test_support::BuiltProgram("src/cli/stbflash-cli"),
-                                  {"doctor", "--port", port});
+Finished Doctor(const std::string& port, const std::vector<std::string>& options = {}) {
+  std::vector<std::string> arguments = {"doctor", "--port", port};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return test_support::RunProgram(test_support::BuiltProgram("src/cli/stbflash-cli"), arguments);
 }
 
 TEST(DoctorProgramTest, FindsNoProblemWithTheSimulatorsLine) {
@@ -271,11 +272,16 @@ TEST(DoctorProgramTest, FindsNoProblemWithTheSimulatorsLine) {
   dir.WriteFile("setting.txt", "[TRANSFER_FORMAT2]: 2\n[Include_Boot]: 0\n[Chunk_Masked]: \n");
   dir.WriteFile("flash.bin", std::string(4096, '\xFF'));
   test_support::SimulatedBox box(dir.Path() / "flash.bin");
-  const Finished run = Doctor(box.Link());
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_THAT(run.out, HasSubstr("note    " + box.Link() + " is a pseudo-terminal"));
-  EXPECT_THAT(run.out, HasSubstr("ok      " + box.Link() + " opens"));
-  EXPECT_THAT(run.out, HasSubstr("\nno problem found\n"));
+  // Auto rate has no rate of its own until it searches; the line still opens at the default.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--baud", "auto"}}) {
+    SCOPED_TRACE(options.empty() ? "the default rate" : "--baud auto");
+    const Finished run = Doctor(box.Link(), options);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("note    " + box.Link() + " is a pseudo-terminal"));
+    EXPECT_THAT(run.out, HasSubstr("ok      " + box.Link() + " opens"));
+    EXPECT_THAT(run.out, HasSubstr("\nno problem found\n"));
+  }
 }
 
 TEST(DoctorProgramTest, AProblemEndsWithStatus1AndTheSettingsDoNotStopTheChecks) {

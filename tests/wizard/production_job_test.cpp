@@ -40,14 +40,22 @@ struct Parsed {
   std::string command;
   cli::ProgramOptions options;
 };
-std::variant<Parsed, int> ParseAsCommandLine(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "stbflash-cli");
+std::variant<Parsed, int> ParseAsCommandLine(const std::vector<std::string>& arguments) {
+  std::vector<std::string> line{"stbflash-cli"};
+  line.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) {
+    line.push_back(argument);
+  }
   cli::CommandLine commandLine;
-  const std::variant<cli::Command*, int> parsed = commandLine.Parse(arguments);
+  const std::variant<cli::Command*, int> parsed = commandLine.Parse(line);
   if (const int* status = std::get_if<int>(&parsed)) {
     return *status;
   }
-  return Parsed{std::get<cli::Command*>(parsed)->Name(), commandLine.Options()};
+  const cli::Command* command = std::get<cli::Command*>(parsed);
+  if (command == nullptr) {
+    return -1;
+  }
+  return Parsed{command->Name(), commandLine.Options()};
 }
 
 TEST(ProductionJob, AJobFileGivesBackTheJobItWasMadeOf) {

@@ -258,6 +258,20 @@ TEST_F(AutoRateTest, AutoEndsTheRateListAndFindsTheBoxBeforeTheConnect) {
   EXPECT_EQ(wizard_->Job().targetInfo.chunkCount, 5u);
 }
 
+// The download searches again while the progress page shows: the port page it is not on keeps
+// what the connect wrote.
+TEST_F(AutoRateTest, ADownloadFindsTheBoxWithoutWritingOnThePortPage) {
+  wizard_->Port().OnRateChosen(13);
+  Connect();
+  const std::vector<std::string> afterConnect = front_.Logged("status1:");
+  const std::vector<uint8_t> image = UpgradeImage();
+  ChooseWholeImage(image);
+  wizard_->OnNext();
+  ASSERT_TRUE(ServeUntilIn(WizardState::DownloadFinished));
+  EXPECT_EQ(box_.Flash(), FlashHolding(image));
+  EXPECT_EQ(front_.Logged("status1:"), afterConnect);
+}
+
 TEST_F(AutoRateTest, WithoutAutoTheChosenSettingsAreKept) {
   wizard_->OnNext();
   ASSERT_TRUE(ServeUntilJobEnded());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -109,6 +110,30 @@ class StoppingTarget final : public platform::TargetModel {
   int opens_ = 0;
 };
 
+// An adapter as Windows drives it, before a box that understands any host: at the box's own
+// rate but another parity each byte comes through as it was sent, its parity or framing error
+// only reported; at another rate nothing comes through.
+class ParityBlindAdapter final : public platform::TargetModel {
+ public:
+  ParityBlindAdapter(platform::TargetModel& box, const platform::LineSettings& boxLine)
+      : box_(box), boxLine_(boxLine) {}
+  void OnHostBytes(platform::VirtualLine& line, std::span<const uint8_t> bytes) override {
+    const platform::LineSettings& host = line.OpenedSettings();
+    if (host.baudRate != boxLine_.baudRate) {
+      return;
+    }
+    if (host.parity != boxLine_.parity) {
+      line.ReportInputError();
+    }
+    box_.OnHostBytes(line, bytes);
+  }
+  void OnHostOpen() override { box_.OnHostOpen(); }
+
+ private:
+  platform::TargetModel& box_;
+  platform::LineSettings boxLine_;
+};
+
 class AutoRateJobTest : public BoxFixture {
  protected:
   static constexpr platform::LineSettings kBoxLine{.baudRate = 9600, .parity = kOdd};
@@ -172,6 +197,22 @@ TEST_F(AutoRateJobTest, ASpoiltEchoIsNoAnswer) {
   EXPECT_EQ(line_.HostBytes(), (std::vector<uint8_t>{'c', 'o', 'm', '\r'}));
 }
 
+// A box at 115200 bit/s without parity echoes the first try (115200 Even) byte for byte, with
+// errors reported: the search takes only the second.
+TEST_F(AutoRateJobTest, AnEchoWithAParityOrFramingErrorIsNoAnswer) {
+  StartBox();
+  ParityBlindAdapter adapter(*target_, {.baudRate = 115200, .parity = kNone});
+  UseTarget(adapter);
+  const LineSearch search = FindBoxLine(*link_, AutoPort(), stop_.get_token());
+  EXPECT_EQ(search.result, LineSearchResult::Found);
+  EXPECT_EQ(RatesAndParities({search.line}), (std::vector{std::make_pair(115200u, kNone)}));
+  EXPECT_EQ(search.tried.size(), 2u);
+
+  // A job's own echo test leaves such bytes to the echo comparison.
+  ASSERT_TRUE(ComOpen(link_->Port(), kPort));
+  EXPECT_TRUE(AnswersEchoTest(*link_));
+}
+
 // No box at all: each job fails as its probe would, with the settings tried in one line in
 // place of the recorded failure's text, and the failure recorded for the log.
 TEST_F(AutoRateJobTest, NothingAnsweringFailsNamingEverySettingTried) {
@@ -204,16 +245,35 @@ TEST_F(AutoRateJobTest, NothingAnsweringFailsNamingEverySettingTried) {
   }
 }
 
+// A connect ends as a stopped probe does; an upload stopped by the user ends without a word.
 TEST_F(AutoRateJobTest, AStopEndsTheSearchBeforeItsNextTry) {
-  StartBoxAt9600Odd();
-  StoppingTarget stopping(*target_, stop_, 3);
-  UseTarget(stopping);
-  WorkerFrame frame = AutoFrame();
-  EXPECT_FALSE(ConnectWorker(frame));
-  EXPECT_EQ(stopping.Opens(), 3);
-  EXPECT_THAT(events_.Outcome(),
-              ElementsAre(RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED),
-                          OutcomeEvent(Outcome::ProbeFailed)));
+  struct StoppedJob {
+    const char* name;
+    std::function<bool(WorkerFrame&)> run;
+    std::vector<std::string> outcome;
+  };
+  const std::vector<StoppedJob> jobs = {
+      {"connect",
+       [](WorkerFrame& frame) { return ConnectWorker(frame); },
+       {RecordedBox(OP_COMTEST, STEP_CONNECT_STB, RC_USER_CANCELED),
+        OutcomeEvent(Outcome::ProbeFailed)}},
+      {"upload",
+       [this](WorkerFrame& frame) { return UploadWorker(frame, OutputPath()); },
+       {OutcomeEvent(Outcome::Cancelled)}},
+  };
+  for (const StoppedJob& job : jobs) {
+    SCOPED_TRACE(job.name);
+    stop_ = std::stop_source();
+    events_.Clear();
+    StartBoxAt9600Odd();
+    StoppingTarget stopping(*target_, stop_, 3);
+    UseTarget(stopping);
+    WorkerFrame frame = AutoFrame();
+    EXPECT_FALSE(job.run(frame));
+    EXPECT_EQ(stopping.Opens(), 3);
+    EXPECT_THAT(events_.Outcome(), ElementsAreArray(job.outcome));
+    EXPECT_FALSE(line_.IsOpen());
+  }
 }
 
 TEST_F(AutoRateJobTest, APortThatDoesNotOpenFailsAsWithoutAutoRate) {
@@ -225,6 +285,35 @@ TEST_F(AutoRateJobTest, APortThatDoesNotOpenFailsAsWithoutAutoRate) {
               ElementsAre("begin:OpenPort", OutcomeEvent(Outcome::PortNotOpened)));
   ASSERT_TRUE(events_.LastOutcome().openFailure);
   EXPECT_EQ(events_.LastOutcome().openFailure->device, kPort.device);
+}
+
+// An adapter that takes neither 115200 nor 56000 bit/s nor mark or space parity: the search
+// skips those settings, and finds the box or ends without an answer as it would otherwise.
+TEST_F(AutoRateJobTest, ASettingTheAdapterRefusesIsSkipped) {
+  const auto refused = [](const platform::LineSettings& line) {
+    return line.baudRate == 115200 || line.baudRate == 56000 || line.parity >= kMark;
+  };
+  std::vector<platform::LineSettings> taken;
+  std::ranges::copy_if(AutoRateOrder(), std::back_inserter(taken),
+                       [&](const platform::LineSettings& line) { return !refused(line); });
+  const auto upTo9600Odd = RatesAndParities(taken);
+  const auto at = std::find(upTo9600Odd.begin(), upTo9600Odd.end(), std::make_pair(9600u, kOdd));
+  ASSERT_NE(at, upTo9600Odd.end());
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent box" : "box at 9600 Odd");
+    StartBoxAt9600Odd(silent);
+    line_.RefuseSettings(refused);
+    const LineSearch search = FindBoxLine(*link_, AutoPort(), stop_.get_token());
+    if (silent) {
+      EXPECT_EQ(search.result, LineSearchResult::NoneAnswered);
+      EXPECT_EQ(RatesAndParities(search.tried), RatesAndParities(taken));
+    } else {
+      EXPECT_EQ(search.result, LineSearchResult::Found);
+      EXPECT_EQ(RatesAndParities({search.line}), (std::vector{std::make_pair(9600u, kOdd)}));
+      EXPECT_EQ(RatesAndParities(search.tried), std::vector(upTo9600Odd.begin(), std::next(at)));
+    }
+    EXPECT_FALSE(line_.IsOpen());
+  }
 }
 
 TEST_F(AutoRateJobTest, AnUploadDumpsAtTheSettingsFound) {
@@ -240,10 +329,21 @@ TEST_F(AutoRateJobTest, AnUploadDumpsAtTheSettingsFound) {
 TEST_F(AutoRateJobTest, BoxAnswersSearchesWithAutoRate) {
   for (const bool silent : {false, true}) {
     StartBoxAt9600Odd(silent);
-    EXPECT_EQ(BoxAnswers(*link_, AutoPort()), !silent);
+    EXPECT_EQ(BoxAnswers(*link_, AutoPort(), stop_.get_token()), !silent);
     EXPECT_FALSE(line_.IsOpen());
   }
   EXPECT_FALSE(link_->Errors().FirstError());
+}
+
+// A bench that is told to stop while it waits for a box ends the search it is in, rather than
+// trying every setting first.
+TEST_F(AutoRateJobTest, BoxAnswersEndsTheSearchOnAStop) {
+  StartBoxAt9600Odd(true);
+  StoppingTarget stopping(*target_, stop_, 3);
+  UseTarget(stopping);
+  EXPECT_FALSE(BoxAnswers(*link_, AutoPort(), stop_.get_token()));
+  EXPECT_EQ(stopping.Opens(), 3);
+  EXPECT_FALSE(line_.IsOpen());
 }
 
 }  // namespace

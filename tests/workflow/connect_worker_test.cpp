@@ -117,7 +117,7 @@ TEST_F(ConnectWorkerTest, BoxAnswersTellsWhetherABootloaderEchoesAndRecordsNothi
     sim::Config config;
     config.faults.silent = silent;
     StartBox(config);
-    EXPECT_EQ(BoxAnswers(*link_, kPort), !silent);
+    EXPECT_EQ(BoxAnswers(*link_, kPort, stop_.get_token()), !silent);
     EXPECT_FALSE(line_.IsOpen());
   }
   EXPECT_EQ(link_->Errors().LastError().code, RC_SUCCESS);

@@ -186,7 +186,7 @@ std::optional<unsigned> Bench::AwaitBox(size_t port) {
   }
   front_.AwaitingBox(port);
   while (!Ending()) {
-    if (BoxAnswers(*lines_[port], ports_[port])) {
+    if (BoxAnswers(*lines_[port], ports_[port], options_.stop)) {
       return ClaimBox();
     }
     std::this_thread::sleep_for(kProbeEvery);
@@ -201,7 +201,7 @@ void Bench::AwaitLeaving(size_t port) {
   front_.AwaitingLeaving(port);
   Clock::time_point silentSince = Clock::now();
   while (!Ending() && Clock::now() - silentSince < kGoneAfter) {
-    if (BoxAnswers(*lines_[port], ports_[port])) {
+    if (BoxAnswers(*lines_[port], ports_[port], options_.stop)) {
       silentSince = Clock::now();
     }
     std::this_thread::sleep_for(kProbeEvery);

@@ -22,7 +22,11 @@ std::optional<uint32_t> ParityCode(const std::string& name) {
 std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t baudRate,
                                                uint32_t parity,
                                                const UpgradeSettingsRecord& settings) {
-  const platform::LineSettings line{.baudRate = baudRate, .parity = parity};
+  const bool autoRate = baudRate == kAutoRate;
+  // Auto rate opens the port with the settings it finds; whatever opens the line before that
+  // (the doctor, a plain open) opens it at the default rate.
+  const platform::LineSettings line{
+      .baudRate = autoRate ? platform::LineSettings{}.baudRate : baudRate, .parity = parity};
   std::optional<platform::PortChoice> choice;
   if (const std::optional<int32_t> number = platform::ComNumberOf(port)) {
     choice = ComPortChoice(settings, *number, line);
@@ -30,7 +34,7 @@ std::optional<platform::PortChoice> ChoosePort(const std::string& port, uint32_t
     choice = platform::PortChoice{port, port, line};
   }
   if (choice) {
-    choice->autoRate = baudRate == kAutoRate;
+    choice->autoRate = autoRate;
   }
   return choice;
 }
