@@ -74,14 +74,13 @@ class ProductionWindowTest : public testing::Test {
     return window.Controls().Get<W>(id);
   }
 
-  // A simulated box on a port of its own, the small flash in it.
-  void AddBox() {
+  // A simulated box on a port of its own, the small flash in it; extra: stbsim's options.
+  void AddBox(const std::vector<std::string>& extra = {}) {
     if (boxes.empty()) {
       flash.WriteFiles(dir.Path());
     }
     const std::string name = "box" + std::to_string(boxes.size() + 1);
-    boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin",
-                                                                 std::vector<std::string>{}, name));
+    boxes.push_back(std::make_unique<test_support::SimulatedBox>("flash.bin", extra, name));
     ports.push_back({"COM" + std::to_string(boxes.size()), boxes.back()->Link(), "", "", true});
   }
   // Every box stopped, its flash holding the image after the bootloader.
@@ -283,9 +282,12 @@ TEST_F(ProductionWindowTest, AWholeRunWritesEveryBoxOnItsTile) {
 // Close while a box is being burnt: the window goes at once, and as it is let go it waits for
 // the burn, which finishes.
 TEST_F(ProductionWindowTest, ClosingDuringABurnLetsTheBoxFinish) {
-  AddBox();
+  // A slow line and a burn that reports often: the burn lasts long enough to be seen between
+  // two looks at the tile.
+  AddBox({"--baud", "9600", "--burn-reports", "200"});
   auto window = Window(ports);
   ChooseImageAndReport(*window);
+  Control<QComboBox>(*window, kProductionBaudList).setCurrentText("9600");
   Control<QPushButton>(*window, kProductionStart).click();
   const QString burning =
       QString::fromStdString(TileText(TileState::Burning, 0)).section('0', 0, 0);
