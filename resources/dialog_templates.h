@@ -30,6 +30,13 @@ inline constexpr const char* kFlashFileExtension = "abs";
 inline constexpr const char* kImageFileFilter = "binary File(*.abs) |*.abs|All File(*.*) |*.*|";
 inline constexpr const char* kImageFileTitle = "Open";
 
+// The production window's job files (the command line's --job files) and its report.
+inline constexpr const char* kJobFileFilter = "job File(*.job) |*.job|All File(*.*) |*.*|";
+inline constexpr const char* kJobFileExtension = "job";
+inline constexpr const char* kJobFileTitle = "Open job";
+inline constexpr const char* kReportFileFilter = "CSV File(*.csv) |*.csv|All File(*.*) |*.*|";
+inline constexpr const char* kReportFileExtension = "csv";
+
 // Names shown to the user.
 inline constexpr const char* kToolName = "stbflash";
 inline constexpr const char* kToolVersion = STBFLASH_VERSION;

@@ -10,6 +10,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "ui/about_dialog.h"
+#include "ui/production_window.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ std::unique_ptr<UpgradeWizard> UpgradeWizard::Create(
 
 UpgradeWizard::UpgradeWizard(DialogService& dialogs, WizardSetup setup)
     : QDialog(nullptr, kFrameWindowFlags),
+      dialogs_(dialogs),
+      settings_(setup.settings),
       controls_(kFrameTemplate, *this),
       portPage_(new PortPage(*this)),
       chunkPage_(new ChunkPage(*this)),
@@ -89,17 +92,27 @@ bool UpgradeWizard::FinishJobs(std::chrono::milliseconds limit) {
 }
 
 void UpgradeWizard::contextMenuEvent(QContextMenuEvent* event) {
-  if (std::strlen(kAboutMenuText) == 0) {
-    return;
-  }
   QMenu menu(this);
-  const QAction* about = menu.addAction(QString::fromLatin1(kAboutMenuText));
-  if (menu.exec(event->globalPos()) == about) {
+  // An empty About text leaves its entry out.
+  const QAction* about = std::strlen(kAboutMenuText) == 0
+                             ? nullptr
+                             : menu.addAction(QString::fromLatin1(kAboutMenuText));
+  const QAction* production = menu.addAction(QString::fromLatin1(kProductionMenuText));
+  const QAction* chosen = menu.exec(event->globalPos());
+  if (chosen != nullptr && chosen == about) {
     ShowAbout();
+  } else if (chosen == production) {
+    ShowProduction();
   }
 }
 
 void UpgradeWizard::ShowAbout() {
   AboutDialog about(this);
   about.exec();
+}
+
+void UpgradeWizard::ShowProduction() {
+  ProductionWindow production(this, dialogs_, settings_,
+                              ProductionPorts(platform::PresentPorts(settings_.text)));
+  production.exec();
 }

@@ -45,6 +45,9 @@ class UpgradeWizard final : public QDialog, public FrameView {
   QPushButton& ExitButton() const;
 
   void ShowAbout();
+  // The production window on the ports present, modal over the wizard; the pages stay as they
+  // are.
+  void ShowProduction();
   // After the window has closed: waits at most limit for the jobs it started to stop; then any
   // still running give up their line. True when they had all stopped in time.
   bool FinishJobs(std::chrono::milliseconds limit);
@@ -60,6 +63,9 @@ class UpgradeWizard final : public QDialog, public FrameView {
  private:
   UpgradeWizard(DialogService& dialogs, WizardSetup setup);
 
+  DialogService& dialogs_;
+  // What the production window runs its bench with.
+  const UpgradeSettingsRecord settings_;
   DialogControls controls_;
   PortPage* portPage_;
   ChunkPage* chunkPage_;

@@ -17,6 +17,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "support/temp_dir.h"
+#include "ui/production_window.h"
 #include "ui/upgrade_wizard.h"
 #include "ui_test_support.h"
 #include "workflow/job_thread.h"
@@ -374,7 +375,32 @@ TEST_F(WizardTest, ContextMenuOffersTheAboutBox) {
   QApplication::sendEvent(wizard.get(), &event);
   EXPECT_TRUE(menu.Seen());
   EXPECT_TRUE(about.Seen());
-  EXPECT_EQ(seen, QStringList({kAboutMenuText, "About stbflash", "stbflash Version 1.0", "ok"}));
+  EXPECT_EQ(seen, QStringList({kAboutMenuText, kProductionMenuText, "About stbflash",
+                               "stbflash Version 1.0", "ok"}));
+}
+
+// The production window opens modal over the wizard on the ports present, and closing it leaves
+// the wizard's page as it was.
+TEST_F(WizardTest, ContextMenuOpensTheProductionWindow) {
+  QStringList seen;
+  const ui_test::OnNextWindow<QMenu> menu(
+      [](QMenu& shown) { ui_test::ChooseEntry(shown, kProductionMenuText); });
+  const ui_test::OnNextWindow<QDialog> production([&seen](QDialog& dialog) {
+    auto* window = dynamic_cast<ProductionWindow*>(&dialog);
+    ASSERT_NE(window, nullptr);
+    seen << window->windowTitle() << window->TileOf(0).Tick().text();
+    EXPECT_TRUE(window->isModal());
+    window->Controls().Get<QPushButton>(kCancelButton).click();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          wizard->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(wizard.get(), &event);
+  EXPECT_TRUE(menu.Seen());
+  EXPECT_TRUE(production.Seen());
+  EXPECT_EQ(seen, QStringList({"stbflash production bench", "COM1  /tmp/box-line"}));
+  EXPECT_EQ(VisiblePage(), 0);
+  ExpectButtons(false, true);
+  EXPECT_TRUE(wizard->isVisible());
 }
 
 TEST_F(WizardTest, EveryPercentageLabelHoldsOneHundredPercent) {
