@@ -18,11 +18,6 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
 
-constexpr const char* kJobFileFilter = "Job File(*.job) |*.job|All File(*.*) |*.*|";
-constexpr const char* kJobFileExtension = "job";
-constexpr const char* kReportFileFilter = "CSV File(*.csv) |*.csv|All File(*.*) |*.*|";
-constexpr const char* kReportFileExtension = "csv";
-
 // A tile's four windows take consecutive numbers from here, port after port.
 constexpr int32_t kFirstTileId = 2000;
 constexpr int32_t kTileIds = 4;
@@ -468,7 +463,7 @@ void ProductionWindow::OnBrowse(int32_t id) {
 void ProductionWindow::OnJobFile(int32_t id) {
   PushJob();
   if (id == kProductionLoadJob) {
-    if (const auto path = dialogs_.AskOpenFile(kJobFileFilter, kImageFileTitle)) {
+    if (const auto path = dialogs_.AskOpenFile(kJobFileFilter, kJobFileTitle)) {
       presenter_->LoadJob(*path);
     }
   } else if (const auto path = dialogs_.AskSaveFile(kJobFileFilter, kJobFileExtension)) {
