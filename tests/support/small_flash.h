@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct LineCase {
 
 // "v16_9600": the line in a test's name.
 inline std::string LineName(const LineCase& line) {
-  return "v" + std::to_string(line.version) + "_" + std::to_string(line.baudRate);
+  std::ostringstream name;
+  name << 'v' << line.version << '_' << line.baudRate;
+  return name.str();
 }
 
 inline std::ostream& operator<<(std::ostream& out, const LineCase& line) {
@@ -115,17 +118,22 @@ class SmallFlash {
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
+  // Built whole rather than member by member, which GCC 12's optimiser takes for a read of an
+  // uninitialised string in some of the programs that include this.
   static sim::ChunkDescription Chunk(uint32_t id, const char* name, uint32_t payload, bool withCrc,
                                      uint8_t seed) {
-    sim::ChunkDescription chunk;
-    chunk.id = id;
-    chunk.name = name;
-    chunk.version = "V1";
-    chunk.payloadSize = payload;
-    chunk.withCrc = withCrc;
-    chunk.align = 0x200;
-    chunk.payloadSeed = seed;
-    return chunk;
+    return {.id = id,
+            .name = name,
+            .version = "V1",
+            .extra = {},
+            .payloadSize = payload,
+            .withCrc = withCrc,
+            .extent = 0,
+            .align = 0x200,
+            .payloadSeed = seed,
+            .headerLength = {},
+            .headerNextOffset = {},
+            .headerCrc = {}};
   }
 
   static std::vector<uint8_t> Build(uint8_t seed) {
